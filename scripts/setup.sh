@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12 as root, every package that building, running and
+# testing Ombrel needs. Quiet and quick when everything is already there.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  g++ cmake make pkg-config clang-format
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the engine's command-line decoder: sound files and resampling
+  libsndfile1-dev libsoxr-dev
+  # windows (CMake's FLTK lookup fails without fluid)
+  libfltk1.3-dev fluid
+  # capture
+  portaudio19-dev libasound2-dev
+  # real display and real sound server for the end-to-end tests
+  xvfb xauth x11-utils xdotool xclip imagemagick
+  sox pulseaudio pulseaudio-utils libasound2-plugins espeak-ng
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: missing packages (${missing[*]}); run this script as root to install them" >&2
+  exit 1
+fi
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
