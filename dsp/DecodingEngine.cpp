@@ -1,0 +1,137 @@
+// One block through the chain: FFT band-limit, scaling, the two sample stages,
+// the peak for the meter; then the key of the previous block, the debouncer
+// and the transcript.
+#include "dsp/DecodingEngine.h"
+
+#include "dsp/FourierPlan.h"
+#include "dsp/ToneBank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int FirstClearedBin = 44;     // bins 0..43 (up to 2015.6 Hz) pass
+constexpr double AgcFloor = 0.01;       // the automatic scale never goes below this
+constexpr std::int32_t QuietWrap = 100; // QuietBlocks runs 0..100, then starts again
+constexpr std::int32_t StampAfter = 50; // a stamp once QuietBlocks is past this
+
+// The tables are the same for every engine; they are built on first use.
+const TFourierPlan &BlockTransform() {
+    static const TFourierPlan plan(BlockSamples);
+    return plan;
+}
+
+const TToneBank &Tones() {
+    static const TToneBank bank;
+    return bank;
+}
+
+// Truncates toward zero and keeps the low 16 bits, as a 16-bit register store would.
+std::int16_t TruncateToSample(double v) {
+    const auto wide = static_cast<std::int64_t>(v);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(wide & 0xFFFF));
+}
+
+} // namespace
+
+TDecodingEngine::TDecodingEngine(TEngineHost &host) : Host(host) {
+    BlockTransform();
+    Tones();
+}
+
+void TDecodingEngine::ProcessBlock(std::span<const std::byte> recorded) {
+    const std::size_t bytes = std::min<std::size_t>(recorded.size(), BlockBytes);
+    std::memcpy(Raw.data(), recorded.data(), bytes);
+
+    for (int i = 0; i < BlockSamples; ++i) {
+        SignalRe[i] = Raw[i];
+        SignalIm[i] = 0.0;
+    }
+    BlockTransform().Forward(SignalRe.data(), SignalIm.data(), SpectrumRe.data(),
+                             SpectrumIm.data());
+    std::fill(SpectrumRe.begin() + FirstClearedBin, SpectrumRe.end(), 0.0);
+    std::fill(SpectrumIm.begin() + FirstClearedBin, SpectrumIm.end(), 0.0);
+    BlockTransform().Inverse(SpectrumRe.data(), SpectrumIm.data(), SignalRe.data(),
+                             SignalIm.data());
+
+    double scale = FullScale;
+    if (Host.AgcChecked()) {
+        scale = AgcFloor;
+        for (const double v : SignalRe) {
+            if (std::fabs(v) > scale) {
+                scale = std::fabs(v);
+            }
+        }
+    }
+
+    std::int32_t peak = -1;
+    for (int i = 0; i < BlockSamples; ++i) {
+        Previous[i] = Current[i];
+        Current[i] = TruncateToSample(SignalRe[i] / scale * FullScale);
+        const std::int32_t magnitude = std::abs(static_cast<std::int32_t>(Current[i]));
+        if (magnitude > peak) {
+            peak = magnitude;
+        }
+    }
+    Host.SetLevel(peak);
+    Report = TBlockReport{};
+    Report.Peak = peak;
+
+    ++Quiet;
+    if (Quiet > QuietWrap) {
+        Quiet = 0;
+    }
+    AnalyzeBlock();
+}
+
+void TDecodingEngine::ClearHistory() {
+    Previous.fill(0);
+    Current.fill(0);
+}
+
+void TDecodingEngine::SetStrict(bool strict) { StrictOn = strict; }
+
+void TDecodingEngine::AnalyzeBlock() {
+    ToneSumsOfBlock = Tones().Sums(Previous);
+    std::array<double, 8> levels;
+    for (int t = 0; t < 8; ++t) {
+        const TToneSums &sums = ToneSumsOfBlock[t];
+        levels[t] = (std::fabs(sums.S) + std::fabs(sums.C)) / BlockSamples;
+    }
+    const char detected = BlockCharacter(RankTones(levels));
+    Report.Detected = detected;
+
+    const char written = AcceptKey(detected);
+    Report.Written = written;
+    if (written != ' ') {
+        Host.AppendText(std::string(1, written));
+        PendingStamp = true;
+        Quiet = 0;
+    } else if (Quiet > StampAfter && PendingStamp) {
+        Host.AppendText(" : " + Host.StampText());
+        Host.AddLine(">");
+        PendingStamp = false;
+        Report.Stamped = true;
+    }
+}
+
+char TDecodingEngine::AcceptKey(char key) {
+    char result = ' ';
+    if (key == Candidate && IsKeyCharacter(key)) {
+        ++Repeats;
+        if (Repeats == 1) {
+            result = Candidate;
+        }
+    } else {
+        ++Changes;
+        if (Changes == 1) {
+            Repeats = 0;
+            Changes = 0;
+            Candidate = key;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,73 @@
+// The decoding engine: turns recorded blocks into keys. Each block is filtered,
+// scaled and staged; the block before it is analysed for a key, debounced, and
+// the transcript is extended through the host.
+#pragma once
+
+#include "dsp/Block.h"
+#include "dsp/EngineHost.h"
+#include "dsp/ToneDetector.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// What one call of ProcessBlock did.
+struct TBlockReport {
+    std::int32_t Peak = 0; // the value handed to the level meter
+    char Detected = ' ';   // the character found in the previous block (after the strict check)
+    char Written = ' ';    // the key written to the transcript, ' ' for none
+    bool Stamped = false;  // this block closed the line with a time stamp
+};
+
+class TDecodingEngine {
+  public:
+    // An engine with all state zero, writing through host (which must outlive it).
+    explicit TDecodingEngine(TEngineHost &host);
+
+    // Handles one filled buffer of 16-bit samples; at most BlockBytes bytes are used.
+    void ProcessBlock(std::span<const std::byte> recorded);
+    // Zeroes both sample stages; the debouncer, QuietBlocks and RawBlock stay.
+    void ClearHistory();
+    // Debounces one block's character; returns the key to write, or ' '.
+    char AcceptKey(char key);
+
+    // Turns the strict check against speech and music on or off (off by default).
+    void SetStrict(bool strict);
+    // True when the strict check is on.
+    bool Strict() const { return StrictOn; }
+
+    // What the last ProcessBlock did.
+    const TBlockReport &LastBlock() const { return Report; }
+    // The correlation sums of the eight tones for the block analysed last.
+    const std::array<TToneSums, 8> &LastToneSums() const { return ToneSumsOfBlock; }
+
+    const TBlockSamples &PreviousSamples() const { return Previous; } // the block analysed next
+    const TBlockSamples &CurrentSamples() const { return Current; }   // the newest processed block
+    const TBlockSamples &RawBlock() const { return Raw; }             // the newest recorded samples
+    std::int32_t QuietBlocks() const { return Quiet; }   // blocks since the last key, 0 to 100
+    char CandidateKey() const { return Candidate; }      // the character being confirmed
+    std::int32_t RepeatCount() const { return Repeats; } // repeats of CandidateKey
+    std::int32_t ChangeCount() const { return Changes; } // disagreeing blocks, back to 0 each call
+    bool StampPending() const { return PendingStamp; }   // a key was written since the last stamp
+
+  private:
+    void AnalyzeBlock();
+
+    TEngineHost &Host;                           // AGC switch, level meter, transcript, stamp
+    TBlockSamples Previous{};                    // processed samples of the block before the newest
+    TBlockSamples Current{};                     // processed samples of the newest block
+    TBlockSamples Raw{};                         // recorded samples, kept from block to block
+    std::int32_t Quiet = 0;                      // blocks since the last written key
+    char Candidate = '\0';                       // the character the last block delivered
+    std::int32_t Repeats = 0;                    // further blocks that repeated Candidate
+    std::int32_t Changes = 0;                    // blocks that disagreed with Candidate
+    bool PendingStamp = false;                   // a key was written since the last stamp
+    bool StrictOn = false;                       // reject keys with a strong third component
+    TBlockReport Report;                         // what the last block did
+    std::array<TToneSums, 8> ToneSumsOfBlock{};  // S and C of the eight tones, last analysed block
+    std::array<double, BlockSamples> SignalRe{}; // scratch of one block: the signal
+    std::array<double, BlockSamples> SignalIm{};
+    std::array<double, BlockSamples> SpectrumRe{}; // scratch of one block: its spectrum
+    std::array<double, BlockSamples> SpectrumIm{};
+};
