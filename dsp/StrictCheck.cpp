@@ -9,113 +9,110 @@
 
 namespace {
 
-constexpr int Count = 1024;           // samples per analysed block
-constexpr int Half = Count / 2;       // complex points of the packed transform
-constexpr double FullScale = 29000.0; // the detector's sample normalisation
+constexpr int Count = 1024;                  // samples per analysed block
+constexpr int Half = Count / 2;              // complex points of the packed transform
+constexpr double FullScale = 29000.0;        // the detector's sample normalisation
 constexpr double BinWidth = 48000.0 / Count; // 46.875 Hz
-constexpr int FirstBin = 3; // 140.6 Hz: below lies hum, not speech or keys
-constexpr int LastBin = 43; // 2015.6 Hz: the block filter clears from bin 44 up
-constexpr double GuardBins = 2.5; // a key tone's own Hann main lobe and offset
-constexpr double RejectRatio =
-    0.19952623149688797; // 10^-0.7: a third component within 7 dB
+constexpr int FirstBin = 3;                  // 140.6 Hz: below lies hum, not speech or keys
+constexpr int LastBin = 43;                  // 2015.6 Hz: the block filter clears from bin 44 up
+constexpr double GuardBins = 2.5;            // a key tone's own Hann main lobe and offset
+constexpr double RejectRatio = 0.19952623149688797; // 10^-0.7: a third component within 7 dB
 constexpr double TwoPi = 6.283185307179586477;
-constexpr std::array<double, 8> KeyTones = {697,  770,  852,  941,
-                                            1209, 1336, 1477, 1633};
+constexpr std::array<double, 8> KeyTones = {697, 770, 852, 941, 1209, 1336, 1477, 1633};
 
 // Everything that is the same for every block, built once on first use.
 struct TTables {
-  std::array<double, Count> Window; // Hann window divided by FullScale
-  std::array<double, Half / 2> TwiddleRe, TwiddleIm; // e^(-j 2 pi m / 512)
-  std::array<int, Half> Reversed; // bit-reversed index of the 512 points
-  std::array<double, LastBin + 1> SplitRe,
-      SplitIm; // e^(-j 2 pi k / 1024) for the real split
+    std::array<double, Count> Window;                  // Hann window divided by FullScale
+    std::array<double, Half / 2> TwiddleRe, TwiddleIm; // e^(-j 2 pi m / 512)
+    std::array<int, Half> Reversed;                    // bit-reversed index of the 512 points
+    std::array<double, LastBin + 1> SplitRe,
+        SplitIm; // e^(-j 2 pi k / 1024) for the real split
 
-  TTables() {
-    for (int n = 0; n < Count; ++n) {
-      Window[n] = (0.5 - 0.5 * std::cos(TwoPi * n / Count)) / FullScale;
+    TTables() {
+        for (int n = 0; n < Count; ++n) {
+            Window[n] = (0.5 - 0.5 * std::cos(TwoPi * n / Count)) / FullScale;
+        }
+        for (int m = 0; m < Half / 2; ++m) {
+            TwiddleRe[m] = std::cos(TwoPi * m / Half);
+            TwiddleIm[m] = -std::sin(TwoPi * m / Half);
+        }
+        for (int i = 0; i < Half; ++i) {
+            int r = 0;
+            for (int bit = 1, v = i; bit < Half; bit <<= 1, v >>= 1) {
+                r = (r << 1) | (v & 1);
+            }
+            Reversed[i] = r;
+        }
+        for (int k = 0; k <= LastBin; ++k) {
+            SplitRe[k] = std::cos(TwoPi * k / Count);
+            SplitIm[k] = -std::sin(TwoPi * k / Count);
+        }
     }
-    for (int m = 0; m < Half / 2; ++m) {
-      TwiddleRe[m] = std::cos(TwoPi * m / Half);
-      TwiddleIm[m] = -std::sin(TwoPi * m / Half);
-    }
-    for (int i = 0; i < Half; ++i) {
-      int r = 0;
-      for (int bit = 1, v = i; bit < Half; bit <<= 1, v >>= 1) {
-        r = (r << 1) | (v & 1);
-      }
-      Reversed[i] = r;
-    }
-    for (int k = 0; k <= LastBin; ++k) {
-      SplitRe[k] = std::cos(TwoPi * k / Count);
-      SplitIm[k] = -std::sin(TwoPi * k / Count);
-    }
-  }
 };
 
 const TTables &Tables() {
-  static const TTables tables;
-  return tables;
+    static const TTables tables;
+    return tables;
 }
 
 // In-place radix-2 transform of 512 points whose inputs already sit in
 // bit-reversed order.
 void Transform(double *re, double *im, const TTables &t) {
-  for (int span = 1, stride = Half / 2; span < Half; span <<= 1, stride >>= 1) {
-    for (int start = 0; start < Half; start += 2 * span) {
-      for (int j = 0; j < span; ++j) {
-        const double wr = t.TwiddleRe[j * stride];
-        const double wi = t.TwiddleIm[j * stride];
-        const int a = start + j;
-        const int b = a + span;
-        const double br = re[b] * wr - im[b] * wi;
-        const double bi = re[b] * wi + im[b] * wr;
-        re[b] = re[a] - br;
-        im[b] = im[a] - bi;
-        re[a] += br;
-        im[a] += bi;
-      }
+    for (int span = 1, stride = Half / 2; span < Half; span <<= 1, stride >>= 1) {
+        for (int start = 0; start < Half; start += 2 * span) {
+            for (int j = 0; j < span; ++j) {
+                const double wr = t.TwiddleRe[j * stride];
+                const double wi = t.TwiddleIm[j * stride];
+                const int a = start + j;
+                const int b = a + span;
+                const double br = re[b] * wr - im[b] * wi;
+                const double bi = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - br;
+                im[b] = im[a] - bi;
+                re[a] += br;
+                im[a] += bi;
+            }
+        }
     }
-  }
 }
 
 } // namespace
 
 bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
                       const double *sineSums, const double *cosineSums) {
-  const TTables &t = Tables();
-  std::array<double, Half> re;
-  std::array<double, Half> im;
-  for (int m = 0; m < Half; ++m) {
-    const int r = t.Reversed[m];
-    re[r] = samples[2 * m] * t.Window[2 * m];
-    im[r] = samples[2 * m + 1] * t.Window[2 * m + 1];
-  }
-  Transform(re.data(), im.data(), t);
-
-  const double lowBin = KeyTones[lowIndex] / BinWidth;
-  const double highBin = KeyTones[highIndex] / BinWidth;
-  double other = 0.0;
-  for (int k = FirstBin; k <= LastBin; ++k) {
-    if (std::abs(k - lowBin) <= GuardBins ||
-        std::abs(k - highBin) <= GuardBins) {
-      continue;
+    const TTables &t = Tables();
+    std::array<double, Half> re;
+    std::array<double, Half> im;
+    for (int m = 0; m < Half; ++m) {
+        const int r = t.Reversed[m];
+        re[r] = samples[2 * m] * t.Window[2 * m];
+        im[r] = samples[2 * m + 1] * t.Window[2 * m + 1];
     }
-    // Even and odd halves of the packed transform, recombined into bin k of the
-    // real one.
-    const double ar = re[k], ai = im[k];
-    const double br = re[Half - k], bi = -im[Half - k];
-    const double evenRe = 0.5 * (ar + br), evenIm = 0.5 * (ai + bi);
-    const double oddRe = 0.5 * (ai - bi), oddIm = -0.5 * (ar - br);
-    const double xr = evenRe + t.SplitRe[k] * oddRe - t.SplitIm[k] * oddIm;
-    const double xi = evenIm + t.SplitRe[k] * oddIm + t.SplitIm[k] * oddRe;
-    other = std::max(other, xr * xr + xi * xi);
-  }
+    Transform(re.data(), im.data(), t);
 
-  // Both sides share the factor 1/N^2: H[k] = 8 |X[k]|^2 / N^2 and P_f = 2
-  // (S_f^2 + C_f^2) / N^2.
-  const double lowPower = sineSums[lowIndex] * sineSums[lowIndex] +
-                          cosineSums[lowIndex] * cosineSums[lowIndex];
-  const double highPower = sineSums[highIndex] * sineSums[highIndex] +
-                           cosineSums[highIndex] * cosineSums[highIndex];
-  return 8.0 * other > RejectRatio * 2.0 * std::max(lowPower, highPower);
+    const double lowBin = KeyTones[lowIndex] / BinWidth;
+    const double highBin = KeyTones[highIndex] / BinWidth;
+    double other = 0.0;
+    for (int k = FirstBin; k <= LastBin; ++k) {
+        if (std::abs(k - lowBin) <= GuardBins || std::abs(k - highBin) <= GuardBins) {
+            continue;
+        }
+        // Even and odd halves of the packed transform, recombined into bin k of the
+        // real one.
+        const double ar = re[k], ai = im[k];
+        const double br = re[Half - k], bi = -im[Half - k];
+        const double evenRe = 0.5 * (ar + br), evenIm = 0.5 * (ai + bi);
+        const double oddRe = 0.5 * (ai - bi), oddIm = -0.5 * (ar - br);
+        const double xr = evenRe + t.SplitRe[k] * oddRe - t.SplitIm[k] * oddIm;
+        const double xi = evenIm + t.SplitRe[k] * oddIm + t.SplitIm[k] * oddRe;
+        other = std::max(other, xr * xr + xi * xi);
+    }
+
+    // Both sides share the factor 1/N^2: H[k] = 8 |X[k]|^2 / N^2 and P_f = 2
+    // (S_f^2 + C_f^2) / N^2.
+    const double lowPower =
+        sineSums[lowIndex] * sineSums[lowIndex] + cosineSums[lowIndex] * cosineSums[lowIndex];
+    const double highPower =
+        sineSums[highIndex] * sineSums[highIndex] + cosineSums[highIndex] * cosineSums[highIndex];
+    return 8.0 * other > RejectRatio * 2.0 * std::max(lowPower, highPower);
 }
