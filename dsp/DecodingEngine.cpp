@@ -4,7 +4,7 @@
 #include "dsp/DecodingEngine.h"
 
 #include "dsp/FourierPlan.h"
-#include "dsp/ToneBank.h"
+#include "dsp/StrictCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,10 +98,19 @@ void TDecodingEngine::AnalyzeBlock() {
     ToneSumsOfBlock = Tones().Sums(Previous);
     std::array<double, 8> levels;
     for (int t = 0; t < 8; ++t) {
-        const TToneSums &sums = ToneSumsOfBlock[t];
-        levels[t] = (std::fabs(sums.S) + std::fabs(sums.C)) / BlockSamples;
+        levels[t] =
+            (std::fabs(ToneSumsOfBlock.S[t]) + std::fabs(ToneSumsOfBlock.C[t])) / BlockSamples;
     }
-    const char detected = BlockCharacter(RankTones(levels));
+    const TToneRanking ranking = RankTones(levels);
+    char detected = BlockCharacter(ranking);
+    if (StrictOn && IsKeyCharacter(detected)) {
+        const int low = std::min(ranking.FirstIndex, ranking.SecondIndex);
+        const int high = std::max(ranking.FirstIndex, ranking.SecondIndex);
+        if (StrictRejectsKey(Previous.data(), low, high, ToneSumsOfBlock.S.data(),
+                             ToneSumsOfBlock.C.data())) {
+            detected = ' ';
+        }
+    }
     Report.Detected = detected;
 
     const char written = AcceptKey(detected);

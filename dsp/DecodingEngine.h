@@ -5,7 +5,7 @@
 
 #include "dsp/Block.h"
 #include "dsp/EngineHost.h"
-#include "dsp/ToneDetector.h"
+#include "dsp/ToneBank.h"
 
 #include <array>
 #include <cstddef>
@@ -40,7 +40,7 @@ class TDecodingEngine {
     // What the last ProcessBlock did.
     const TBlockReport &LastBlock() const { return Report; }
     // The correlation sums of the eight tones for the block analysed last.
-    const std::array<TToneSums, 8> &LastToneSums() const { return ToneSumsOfBlock; }
+    const TBlockToneSums &LastToneSums() const { return ToneSumsOfBlock; }
 
     const TBlockSamples &PreviousSamples() const { return Previous; } // the block analysed next
     const TBlockSamples &CurrentSamples() const { return Current; }   // the newest processed block
@@ -65,7 +65,7 @@ class TDecodingEngine {
     bool PendingStamp = false;                   // a key was written since the last stamp
     bool StrictOn = false;                       // reject keys with a strong third component
     TBlockReport Report;                         // what the last block did
-    std::array<TToneSums, 8> ToneSumsOfBlock{};  // S and C of the eight tones, last analysed block
+    TBlockToneSums ToneSumsOfBlock{};            // S and C of the eight tones, last analysed block
     std::array<double, BlockSamples> SignalRe{}; // scratch of one block: the signal
     std::array<double, BlockSamples> SignalIm{};
     std::array<double, BlockSamples> SpectrumRe{}; // scratch of one block: its spectrum

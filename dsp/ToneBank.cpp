@@ -22,7 +22,7 @@ TToneBank::TToneBank() : Table(static_cast<std::size_t>(BlockSamples) * Lanes) {
     }
 }
 
-std::array<TToneSums, 8> TToneBank::Sums(const TBlockSamples &samples) const {
+TBlockToneSums TToneBank::Sums(const TBlockSamples &samples) const {
     TPair acc[Lanes / 2] = {};
     const double *row = Table.data();
     for (int i = 0; i < BlockSamples; ++i, row += Lanes) {
@@ -34,10 +34,10 @@ std::array<TToneSums, 8> TToneBank::Sums(const TBlockSamples &samples) const {
             acc[v] = acc[v] + xx * term;
         }
     }
-    std::array<TToneSums, 8> sums;
+    TBlockToneSums sums;
     for (int t = 0; t < 8; ++t) {
-        sums[t].S = acc[t / 2][t % 2];
-        sums[t].C = acc[4 + t / 2][t % 2];
+        sums.S[t] = acc[t / 2][t % 2];
+        sums.C[t] = acc[4 + t / 2][t % 2];
     }
     return sums;
 }

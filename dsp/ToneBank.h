@@ -10,12 +10,18 @@
 #include <cstdint>
 #include <vector>
 
+// The correlation sums of the eight tones over one block, in table order.
+struct TBlockToneSums {
+    std::array<double, 8> S; // sums of x[i] sin(i step)
+    std::array<double, 8> C; // sums of x[i] cos(i step)
+};
+
 class TToneBank {
   public:
     // Sine and cosine tables of the eight ToneFrequencies at BlockRate.
     TToneBank();
     // ToneSums of one block for each of the eight tones, in table order.
-    std::array<TToneSums, 8> Sums(const TBlockSamples &samples) const;
+    TBlockToneSums Sums(const TBlockSamples &samples) const;
 
   private:
     std::vector<double> Table; // per sample: the 8 sines, then the 8 cosines
