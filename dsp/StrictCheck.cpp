@@ -3,30 +3,30 @@
 // samples, then only the bins we look at.
 #include "dsp/StrictCheck.h"
 
+#include "dsp/Block.h"
+#include "dsp/ToneDetector.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 namespace {
 
-constexpr int Count = 1024;                  // samples per analysed block
-constexpr int Half = Count / 2;              // complex points of the packed transform
-constexpr double FullScale = 29000.0;        // the detector's sample normalisation
-constexpr double BinWidth = 48000.0 / Count; // 46.875 Hz
-constexpr int FirstBin = 3;                  // 140.6 Hz: below lies hum, not speech or keys
-constexpr int LastBin = 43;                  // 2015.6 Hz: the block filter clears from bin 44 up
-constexpr double GuardBins = 2.5;            // a key tone's own Hann main lobe and offset
+constexpr int Count = BlockSamples;            // samples per analysed block
+constexpr int Half = Count / 2;                // complex points of the packed transform
+constexpr double BinWidth = BlockRate / Count; // 46.875 Hz
+constexpr int FirstBin = 3;       // 140.6 Hz: mains hum and rumble below it do not count
+constexpr int LastBin = 43;       // 2015.6 Hz: the block filter clears from bin 44 up
+constexpr double GuardBins = 2.5; // a key tone's own Hann main lobe and offset
 constexpr double RejectRatio = 0.19952623149688797; // 10^-0.7: a third component within 7 dB
 constexpr double TwoPi = 6.283185307179586477;
-constexpr std::array<double, 8> KeyTones = {697, 770, 852, 941, 1209, 1336, 1477, 1633};
 
 // Everything that is the same for every block, built once on first use.
 struct TTables {
     std::array<double, Count> Window;                  // Hann window divided by FullScale
     std::array<double, Half / 2> TwiddleRe, TwiddleIm; // e^(-j 2 pi m / 512)
     std::array<int, Half> Reversed;                    // bit-reversed index of the 512 points
-    std::array<double, LastBin + 1> SplitRe,
-        SplitIm; // e^(-j 2 pi k / 1024) for the real split
+    std::array<double, LastBin + 1> SplitRe, SplitIm;  // e^(-j 2 pi k / 1024) for the real split
 
     TTables() {
         for (int n = 0; n < Count; ++n) {
@@ -90,8 +90,8 @@ bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
     }
     Transform(re.data(), im.data(), t);
 
-    const double lowBin = KeyTones[lowIndex] / BinWidth;
-    const double highBin = KeyTones[highIndex] / BinWidth;
+    const double lowBin = ToneFrequencies[lowIndex] / BinWidth;
+    const double highBin = ToneFrequencies[highIndex] / BinWidth;
     double other = 0.0;
     for (int k = FirstBin; k <= LastBin; ++k) {
         if (std::abs(k - lowBin) <= GuardBins || std::abs(k - highBin) <= GuardBins) {

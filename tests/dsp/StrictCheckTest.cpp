@@ -1,52 +1,48 @@
-// The strict guard alone: blocks built from bin-centred tones at known levels
-// around the 7 dB edge.
+// The strict guard alone: blocks of one key and a third tone at known levels
+// either side of the 7 dB edge, checked against the plain windowed spectrum.
 #include "dsp/StrictCheck.h"
+
+#include "dsp/Block.h"
+#include "dsp/ToneDetector.h"
+#include "tests/support/DtmfSynth.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 namespace {
 
-constexpr int Count = 1024;
-constexpr double Rate = 48000.0;
-constexpr double BinWidth = Rate / Count;
-constexpr double TwoPi = 6.283185307179586477;
-constexpr std::array<double, 8> Tones = {697, 770, 852, 941, 1209, 1336, 1477, 1633};
+constexpr double BinWidth = BlockRate / BlockSamples; // 46.875 Hz
+constexpr double TwoPi = 6.283185307179586;
 
 struct TTone {
     double Frequency; // Hz
-    double Amplitude; // of full scale, 29000
+    double Amplitude; // fraction of FullScale
 };
 
 double Db(double db) { return std::pow(10.0, db / 20.0); }
 
-// A block of the given tones, their phases spread so that no two start
-// together.
+// One block of the given tones (phases spread so that no two start together) with the
+// detector's correlation sums of it.
 struct TBlock {
-    std::array<std::int16_t, Count> Samples{};
-    std::array<double, 8> Sine{}, Cosine{}; // the detector's correlation sums
+    TBlockSamples Samples;
+    std::array<double, 8> Sine{}, Cosine{};
 
     explicit TBlock(const std::vector<TTone> &tones) {
-        for (int n = 0; n < Count; ++n) {
-            double v = 0.0;
-            for (std::size_t i = 0; i < tones.size(); ++i) {
-                v += tones[i].Amplitude *
-                     std::sin(TwoPi * tones[i].Frequency * n / Rate + 0.7 * static_cast<double>(i));
-            }
-            Samples[n] = static_cast<std::int16_t>(std::lround(29000.0 * v));
+        TSignal signal;
+        for (std::size_t i = 0; i < tones.size(); ++i) {
+            Mix(signal, Tone(tones[i].Frequency, tones[i].Amplitude * FullScale, BlockSeconds,
+                             0.7 * static_cast<double>(i)));
         }
+        Samples = ToBlocks(ToPcm(signal)).at(0);
         for (int f = 0; f < 8; ++f) {
-            const double step = TwoPi * Tones[f] / Rate;
-            for (int n = 0; n < Count; ++n) {
-                const double x = Samples[n] / 29000.0;
-                Sine[f] += x * std::sin(n * step);
-                Cosine[f] += x * std::cos(n * step);
-            }
+            const TToneSums sums =
+                ToneSums(Samples.data(), BlockSamples, ToneFrequencies[f], BlockRate);
+            Sine[f] = sums.S;
+            Cosine[f] = sums.C;
         }
     }
 
@@ -55,58 +51,61 @@ struct TBlock {
     }
 };
 
-// The check's figures the plain way: every windowed bin summed afresh, powers
-// scaled as in the guard.
+// True for a bin that lies within 2.5 bins of one of the key's tones.
+bool BesideKeyTone(int bin, int low, int high) {
+    return std::abs(bin - ToneFrequencies[low] / BinWidth) <= 2.5 ||
+           std::abs(bin - ToneFrequencies[high] / BinWidth) <= 2.5;
+}
+
+// The strongest other component against the stronger key tone, worked out the plain way: every
+// Hann-windowed bin summed afresh.
 double OtherToKeyRatio(const TBlock &block, int low, int high) {
     double other = 0.0;
     for (int k = 3; k <= 43; ++k) {
-        if (std::abs(k - Tones[low] / BinWidth) <= 2.5 ||
-            std::abs(k - Tones[high] / BinWidth) <= 2.5) {
+        if (BesideKeyTone(k, low, high)) {
             continue;
         }
         double re = 0.0, im = 0.0;
-        for (int n = 0; n < Count; ++n) {
-            const double x = block.Samples[n] / 29000.0 * (0.5 - 0.5 * std::cos(TwoPi * n / Count));
-            const double angle = TwoPi * ((k * n) % Count) / Count;
+        for (int n = 0; n < BlockSamples; ++n) {
+            const double window = 0.5 - 0.5 * std::cos(TwoPi * n / BlockSamples);
+            const double x = block.Samples[n] / FullScale * window;
+            const double angle = TwoPi * ((k * n) % BlockSamples) / BlockSamples;
             re += x * std::cos(angle);
             im -= x * std::sin(angle);
         }
-        other = std::max(other, 2.0 / (Count / 2.0 * Count / 2.0) * (re * re + im * im));
+        other =
+            std::max(other, 2.0 / (BlockSamples / 2.0 * BlockSamples / 2.0) * (re * re + im * im));
     }
     const auto power = [&](int f) {
         return 2.0 * (block.Sine[f] * block.Sine[f] + block.Cosine[f] * block.Cosine[f]) /
-               (1.0 * Count * Count);
+               (1.0 * BlockSamples * BlockSamples);
     };
     return other / std::max(power(low), power(high));
 }
 
-bool NearKeyTone(int bin, int low, int high) {
-    return std::abs(bin - Tones[low] / BinWidth) <= 2.5 ||
-           std::abs(bin - Tones[high] / BinWidth) <= 2.5;
-}
-
 } // namespace
 
-TEST(StrictCheck, ThirdToneWithin7DbOfTheKeyIsRejectedOnEveryBinItLooksAt) {
+TEST(StrictCheckTest, ThirdToneWithin7DbOfTheKeyIsRejectedOnEveryBinItLooksAt) {
     for (int low = 0; low < 4; ++low) {
         for (int high = 4; high < 8; ++high) {
             for (int bin = 3; bin <= 43; ++bin) {
-                if (NearKeyTone(bin, low, high)) {
+                if (BesideKeyTone(bin, low, high)) {
                     continue;
                 }
                 SCOPED_TRACE(testing::Message()
                              << "tones " << low << "," << high << " bin " << bin);
+                const double fl = ToneFrequencies[low], fh = ToneFrequencies[high];
                 const double third = bin * BinWidth;
-                EXPECT_TRUE(TBlock({{Tones[low], 0.4}, {Tones[high], 0.4}, {third, 0.4 * Db(-6)}})
-                                .Rejects(low, high));
-                EXPECT_FALSE(TBlock({{Tones[low], 0.4}, {Tones[high], 0.4}, {third, 0.4 * Db(-8)}})
-                                 .Rejects(low, high));
+                EXPECT_TRUE(
+                    TBlock({{fl, 0.4}, {fh, 0.4}, {third, 0.4 * Db(-6)}}).Rejects(low, high));
+                EXPECT_FALSE(
+                    TBlock({{fl, 0.4}, {fh, 0.4}, {third, 0.4 * Db(-8)}}).Rejects(low, high));
             }
         }
     }
 }
 
-TEST(StrictCheck, MeasuresAgainstTheStrongerKeyTone) {
+TEST(StrictCheckTest, MeasuresAgainstTheStrongerKeyTone) {
     struct TCase {
         double LowDb, HighDb, ThirdDb;
         bool Rejected;
@@ -124,10 +123,9 @@ TEST(StrictCheck, MeasuresAgainstTheStrongerKeyTone) {
     }
 }
 
-TEST(StrictCheck, IgnoresComponentsBesideTheKeyTonesAndOutsideTheBand) {
-    // Hann leakage of a bin-centred tone reaches only the bins either side of it,
-    // so each of these tones at the key's own level stays out of every bin that
-    // is compared.
+TEST(StrictCheckTest, IgnoresComponentsBesideTheKeyTonesAndOutsideTheBand) {
+    // Hann leakage of a bin-centred tone reaches only the bins either side of it, so each of these
+    // tones at the key's own level stays out of every bin that is compared.
     const double beside[] = {
         16 * BinWidth, // 750 Hz: its bins 15..17 all lie within 2.5 bins of 697 Hz
         27 * BinWidth, // 1265.6 Hz: bins 26..28, within 2.5 bins of 1209 Hz
@@ -140,19 +138,19 @@ TEST(StrictCheck, IgnoresComponentsBesideTheKeyTonesAndOutsideTheBand) {
     }
 }
 
-TEST(StrictCheck, DecidesAsAPlainWindowedSpectrumDoesJustEitherSideOfTheEdge) {
+TEST(StrictCheckTest, DecidesAsThePlainWindowedSpectrumJustEitherSideOfTheEdge) {
     const double edge = std::pow(10.0, -0.7);
     int key = 0;
     for (double f = 60.0; f < 2200.0; f += 13.7, ++key) {
         const int low = key % 4;
         const int high = 4 + key / 4 % 4;
-        const double probe =
-            OtherToKeyRatio(TBlock({{Tones[low], 0.3}, {Tones[high], 0.3}, {f, 0.1}}), low, high);
+        const double fl = ToneFrequencies[low], fh = ToneFrequencies[high];
+        const double probe = OtherToKeyRatio(TBlock({{fl, 0.3}, {fh, 0.3}, {f, 0.1}}), low, high);
         for (double offsetDb : {-0.3, 0.3}) {
-            // Levels scale the third tone's power, so this puts it just below or
-            // above the edge.
+            // The third tone dominates the other bins, so scaling it puts the block just below or
+            // just above the edge.
             const double amplitude = std::min(0.4, 0.1 * std::sqrt(edge / probe) * Db(offsetDb));
-            const TBlock block({{Tones[low], 0.3}, {Tones[high], 0.3}, {f, amplitude}});
+            const TBlock block({{fl, 0.3}, {fh, 0.3}, {f, amplitude}});
             const double ratio = OtherToKeyRatio(block, low, high) / edge;
             if (std::abs(10.0 * std::log10(ratio)) < 0.05) {
                 continue;
