@@ -1,0 +1,97 @@
+// Strict mode through the whole engine: keys that must survive the guard, a third
+// tone that must not, and proof that the guard only ever turns keys into spaces.
+#include "dsp/DecodingEngine.h"
+
+#include "dsp/ToneDetector.h"
+#include "tests/support/DtmfSynth.h"
+#include "tests/support/MemoHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+const std::string AllKeys = "123A456B789C*0#D";
+
+double Db(double db) { return std::pow(10.0, db / 20.0); }
+
+} // namespace
+
+TEST(StrictModeTest, ThirdToneNearTheKeyLevelTurnsTheKeyIntoNothing) {
+    struct TCase {
+        double ThirdDb;
+        const char *Faithful, *Strict;
+    };
+    // 1031.25 Hz falls on a bin centre, far from 697 and 1209 Hz.
+    const TCase cases[] = {{-6, "1", ""}, {-8, "1", "1"}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.ThirdDb);
+        TSignal signal = Key('1', 0.2);
+        Mix(signal, Tone(1031.25, TKeyShape{}.Amplitude * Db(c.ThirdDb), 0.2));
+        Append(signal, Pause(0.1));
+        EXPECT_EQ(DecodeKeys(signal, false, false), c.Faithful);
+        EXPECT_EQ(DecodeKeys(signal, false, true), c.Strict);
+    }
+}
+
+TEST(StrictModeTest, KeepsEveryKeyTheFaithfulModeDecodes) {
+    struct TCase {
+        const char *Name;
+        TKeyShape Shape;
+        double SnrDb; // 0: no noise
+        bool Agc;
+    };
+    const TCase cases[] = {
+        {"clean", {}, 0, false},
+        {"clean, AGC", {}, 0, true},
+        {"SNR 10 dB", {}, 10, false},
+        {"SNR 10 dB, AGC", {}, 10, true},
+        {"twist -4 dB", {.TwistDb = -4}, 0, false},
+        {"twist +6 dB", {.TwistDb = 6}, 0, false},
+        {"offset -1.5 %", {.FrequencyOffset = -0.015}, 0, false},
+        {"offset +1.5 %", {.FrequencyOffset = 0.015}, 0, false},
+        {"quiet", {.Amplitude = 300}, 0, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSignal signal = KeySequence(AllKeys, 0.08, 0.08, c.Shape);
+        if (c.SnrDb != 0) {
+            AddWhiteNoise(signal, NoiseRmsForSnr(c.Shape, c.SnrDb), 7);
+        }
+        EXPECT_EQ(DecodeKeys(signal, c.Agc, false), AllKeys);
+        EXPECT_EQ(DecodeKeys(signal, c.Agc, true), AllKeys);
+    }
+}
+
+TEST(StrictModeTest, OnlyEverTurnsAKeyIntoASpace) {
+    // Keys, a chord that brushes the key tones, and noise, all overlapping in places.
+    TSignal signal = KeySequence("159D*0", 0.1, 0.15);
+    TSignal chord;
+    for (const double hz : {700.0, 880.0, 1050.0, 1215.0, 1480.0}) {
+        Mix(chord, Tone(hz, 3000, 1.5, hz / 100.0));
+    }
+    Append(signal, chord);
+    Mix(signal, Tone(1020.0, 2500, 0.6));
+    AddWhiteNoise(signal, 300, 3);
+
+    TMemoHost faithfulHost, strictHost;
+    TDecodingEngine faithful(faithfulHost), strict(strictHost);
+    strict.SetStrict(true);
+    int rejected = 0;
+    for (const TBlockSamples &block : ToBlocks(ToPcm(signal))) {
+        faithful.ProcessBlock(AsBuffer(block));
+        strict.ProcessBlock(AsBuffer(block));
+        const TBlockReport &f = faithful.LastBlock();
+        const TBlockReport &s = strict.LastBlock();
+        ASSERT_EQ(s.Peak, f.Peak);
+        if (s.Detected != f.Detected) {
+            ASSERT_TRUE(IsKeyCharacter(f.Detected)) << f.Detected;
+            ASSERT_EQ(s.Detected, ' ');
+            ++rejected;
+        }
+    }
+    EXPECT_GT(rejected, 0);
+    EXPECT_EQ(strictHost.Levels, faithfulHost.Levels);
+}
