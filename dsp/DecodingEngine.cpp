@@ -3,7 +3,6 @@
 // and the transcript.
 #include "dsp/DecodingEngine.h"
 
-#include "dsp/FourierPlan.h"
 #include "dsp/StrictCheck.h"
 
 #include <algorithm>
@@ -13,17 +12,11 @@
 
 namespace {
 
-constexpr int FirstClearedBin = 44;     // bins 0..43 (up to 2015.6 Hz) pass
 constexpr double AgcFloor = 0.01;       // the automatic scale never goes below this
 constexpr std::int32_t QuietWrap = 100; // QuietBlocks runs 0..100, then starts again
 constexpr std::int32_t StampAfter = 50; // a stamp once QuietBlocks is past this
 
 // The tables are the same for every engine; they are built on first use.
-const TFourierPlan &BlockTransform() {
-    static const TFourierPlan plan(BlockSamples);
-    return plan;
-}
-
 const TToneBank &Tones() {
     static const TToneBank bank;
     return bank;
@@ -37,30 +30,18 @@ std::int16_t TruncateToSample(double v) {
 
 } // namespace
 
-TDecodingEngine::TDecodingEngine(TEngineHost &host) : Host(host) {
-    BlockTransform();
-    Tones();
-}
+TDecodingEngine::TDecodingEngine(TEngineHost &host) : Host(host) { Tones(); }
 
 void TDecodingEngine::ProcessBlock(std::span<const std::byte> recorded) {
     const std::size_t bytes = std::min<std::size_t>(recorded.size(), BlockBytes);
     std::memcpy(Raw.data(), recorded.data(), bytes);
 
-    for (int i = 0; i < BlockSamples; ++i) {
-        SignalRe[i] = Raw[i];
-        SignalIm[i] = 0.0;
-    }
-    BlockTransform().Forward(SignalRe.data(), SignalIm.data(), SpectrumRe.data(),
-                             SpectrumIm.data());
-    std::fill(SpectrumRe.begin() + FirstClearedBin, SpectrumRe.end(), 0.0);
-    std::fill(SpectrumIm.begin() + FirstClearedBin, SpectrumIm.end(), 0.0);
-    BlockTransform().Inverse(SpectrumRe.data(), SpectrumIm.data(), SignalRe.data(),
-                             SignalIm.data());
+    Filter.Apply(Raw, Filtered);
 
     double scale = FullScale;
     if (Host.AgcChecked()) {
         scale = AgcFloor;
-        for (const double v : SignalRe) {
+        for (const double v : Filtered) {
             if (std::fabs(v) > scale) {
                 scale = std::fabs(v);
             }
@@ -70,7 +51,7 @@ void TDecodingEngine::ProcessBlock(std::span<const std::byte> recorded) {
     std::int32_t peak = -1;
     for (int i = 0; i < BlockSamples; ++i) {
         Previous[i] = Current[i];
-        Current[i] = TruncateToSample(SignalRe[i] / scale * FullScale);
+        Current[i] = TruncateToSample(Filtered[i] / scale * FullScale);
         const std::int32_t magnitude = std::abs(static_cast<std::int32_t>(Current[i]));
         if (magnitude > peak) {
             peak = magnitude;

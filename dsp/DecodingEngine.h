@@ -3,6 +3,7 @@
 // the transcript is extended through the host.
 #pragma once
 
+#include "dsp/BandFilter.h"
 #include "dsp/Block.h"
 #include "dsp/EngineHost.h"
 #include "dsp/ToneBank.h"
@@ -54,20 +55,18 @@ class TDecodingEngine {
   private:
     void AnalyzeBlock();
 
-    TEngineHost &Host;                           // AGC switch, level meter, transcript, stamp
-    TBlockSamples Previous{};                    // processed samples of the block before the newest
-    TBlockSamples Current{};                     // processed samples of the newest block
-    TBlockSamples Raw{};                         // recorded samples, kept from block to block
-    std::int32_t Quiet = 0;                      // blocks since the last written key
-    char Candidate = '\0';                       // the character the last block delivered
-    std::int32_t Repeats = 0;                    // further blocks that repeated Candidate
-    std::int32_t Changes = 0;                    // blocks that disagreed with Candidate
-    bool PendingStamp = false;                   // a key was written since the last stamp
-    bool StrictOn = false;                       // reject keys with a strong third component
-    TBlockReport Report;                         // what the last block did
-    TBlockToneSums ToneSumsOfBlock{};            // S and C of the eight tones, last analysed block
-    std::array<double, BlockSamples> SignalRe{}; // scratch of one block: the signal
-    std::array<double, BlockSamples> SignalIm{};
-    std::array<double, BlockSamples> SpectrumRe{}; // scratch of one block: its spectrum
-    std::array<double, BlockSamples> SpectrumIm{};
+    TEngineHost &Host;                // AGC switch, level meter, transcript, stamp
+    TBlockSamples Previous{};         // processed samples of the block before the newest
+    TBlockSamples Current{};          // processed samples of the newest block
+    TBlockSamples Raw{};              // recorded samples, kept from block to block
+    std::int32_t Quiet = 0;           // blocks since the last written key
+    char Candidate = '\0';            // the character the last block delivered
+    std::int32_t Repeats = 0;         // further blocks that repeated Candidate
+    std::int32_t Changes = 0;         // blocks that disagreed with Candidate
+    bool PendingStamp = false;        // a key was written since the last stamp
+    bool StrictOn = false;            // reject keys with a strong third component
+    TBlockReport Report;              // what the last block did
+    TBlockToneSums ToneSumsOfBlock{}; // S and C of the eight tones, last analysed block
+    TBandFilter Filter;               // the FFT filter with its scratch arrays
+    TBlockValues Filtered{};          // scratch of one block: the filtered signal
 };

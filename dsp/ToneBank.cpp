@@ -2,12 +2,15 @@
 // advance side by side, each in the order ToneSums adds its terms.
 #include "dsp/ToneBank.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-constexpr int Lanes = 16;                                              // 8 sines, then 8 cosines
-typedef double TPair __attribute__((vector_size(2 * sizeof(double)))); // two sums side by side
+constexpr int Lanes = 16; // 8 sines, then 8 cosines
+constexpr int Width = 4;  // sums advanced side by side in one vector
+typedef double TQuad __attribute__((vector_size(Width * sizeof(double))));
 
 } // namespace
 
@@ -22,22 +25,22 @@ TToneBank::TToneBank() : Table(static_cast<std::size_t>(BlockSamples) * Lanes) {
     }
 }
 
-TBlockToneSums TToneBank::Sums(const TBlockSamples &samples) const {
-    TPair acc[Lanes / 2] = {};
+[[gnu::target_clones("avx2", "default")]] TBlockToneSums
+TToneBank::Sums(const TBlockSamples &samples) const {
+    TQuad acc[Lanes / Width] = {};
     const double *row = Table.data();
     for (int i = 0; i < BlockSamples; ++i, row += Lanes) {
         const double x = samples[i] / FullScale;
-        const TPair xx = {x, x};
-        for (int v = 0; v < Lanes / 2; ++v) {
-            TPair term;
-            __builtin_memcpy(&term, row + 2 * v, sizeof term);
-            acc[v] = acc[v] + xx * term;
+        for (int v = 0; v < Lanes / Width; ++v) {
+            TQuad term;
+            std::memcpy(&term, row + Width * v, sizeof term);
+            acc[v] = acc[v] + x * term;
         }
     }
+    double lanes[Lanes];
+    std::memcpy(lanes, acc, sizeof lanes);
     TBlockToneSums sums;
-    for (int t = 0; t < 8; ++t) {
-        sums.S[t] = acc[t / 2][t % 2];
-        sums.C[t] = acc[4 + t / 2][t % 2];
-    }
+    std::copy(lanes, lanes + 8, sums.S.begin());
+    std::copy(lanes + 8, lanes + 16, sums.C.begin());
     return sums;
 }

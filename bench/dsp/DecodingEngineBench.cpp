@@ -1,0 +1,80 @@
+// One block through the whole chain, and the FFT pair the block handler uses.
+#include "dsp/BandFilter.h"
+#include "dsp/DecodingEngine.h"
+#include "dsp/Fourier.h"
+#include "dsp/ToneBank.h"
+
+#include "tests/support/DtmfSynth.h"
+#include "tests/support/MemoHost.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Keys, pauses and noise: every branch of the chain gets its share of blocks.
+std::vector<TBlockSamples> MixedBlocks() {
+    TSignal signal = KeySequence("159D*#0A", 0.06, 0.05);
+    AddWhiteNoise(signal, 300, 7);
+    return ToBlocks(ToPcm(signal));
+}
+
+void WholeChain(benchmark::State &state) {
+    const std::vector<TBlockSamples> blocks = MixedBlocks();
+    TMemoHost host;
+    host.Agc = state.range(0) != 0;
+    TDecodingEngine engine(host);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        engine.ProcessBlock(AsBuffer(blocks[next]));
+        next = (next + 1) % blocks.size();
+        if (host.Text.size() > 4096) {
+            host.Text = ">";
+        }
+        host.Levels.clear();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(WholeChain)->ArgName("agc")->Arg(0)->Arg(1);
+
+std::vector<double> BlockAsDoubles() {
+    const std::vector<TBlockSamples> blocks = MixedBlocks();
+    return std::vector<double>(blocks[3].begin(), blocks[3].end());
+}
+
+void PlainFftPair(benchmark::State &state) {
+    const std::vector<double> re = BlockAsDoubles();
+    const std::vector<double> zero(BlockSamples, 0.0);
+    std::vector<double> sRe(BlockSamples), sIm(BlockSamples), oRe(BlockSamples), oIm(BlockSamples);
+    for (auto _ : state) {
+        ForwardFFT(BlockSamples, re.data(), zero.data(), sRe.data(), sIm.data());
+        InverseFFT(BlockSamples, sRe.data(), sIm.data(), oRe.data(), oIm.data());
+        benchmark::DoNotOptimize(oRe.data());
+    }
+}
+BENCHMARK(PlainFftPair);
+
+void BandFilter(benchmark::State &state) {
+    const std::vector<TBlockSamples> blocks = MixedBlocks();
+    TBandFilter filter;
+    TBlockValues filtered;
+    for (auto _ : state) {
+        filter.Apply(blocks[3], filtered);
+        benchmark::DoNotOptimize(filtered.data());
+    }
+}
+BENCHMARK(BandFilter);
+
+} // namespace
+
+namespace {
+
+void ToneBankSums(benchmark::State &state) {
+    const TToneBank bank;
+    const std::vector<TBlockSamples> blocks = MixedBlocks();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bank.Sums(blocks[3]));
+    }
+}
+BENCHMARK(ToneBankSums);
+
+} // namespace
