@@ -1,0 +1,128 @@
+// What strict mode adds to the engine: the whole chain over a realistic mix of
+// dialling, music, noise and silence with the guard off and on, and the guard
+// alone on a block that holds a key.
+#include "dsp/DecodingEngine.h"
+#include "dsp/StrictCheck.h"
+#include "dsp/ToneDetector.h"
+
+#include "tests/support/DtmfSynth.h"
+#include "tests/support/MemoHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A melody of four-note chords, each note with two overtones, half a second per chord.
+TSignal Music(double seconds) {
+    TSignal music;
+    const int roots[] = {0, 5, 7, 3, 8, 10, 2, 5};
+    const int chord[] = {0, 4, 7, 12};
+    for (int step = 0; step * 0.5 < seconds; ++step) {
+        TSignal bar;
+        for (const int interval : chord) {
+            const double hz = 440.0 * std::pow(2.0, (roots[step % 8] + interval) / 12.0);
+            for (int overtone = 1; overtone <= 3; ++overtone) {
+                Mix(bar, Tone(hz * overtone, 2500.0 / overtone, 0.5, step + overtone));
+            }
+        }
+        Append(music, bar);
+    }
+    return music;
+}
+
+// Twenty seconds as a receiver might deliver them: two dialled numbers, music on hold, line
+// noise and silence.
+std::vector<TBlockSamples> RealisticMix() {
+    TSignal signal = KeySequence("0612345789", 0.08, 0.08);
+    Append(signal, Music(8.0));
+    Append(signal, KeySequence("#4471*209D", 0.08, 0.08));
+    TSignal noise = Pause(4.0);
+    AddWhiteNoise(noise, 200, 11);
+    Append(signal, noise);
+    Append(signal, Pause(20.0 - static_cast<double>(signal.size()) / SynthRate));
+    return ToBlocks(ToPcm(signal));
+}
+
+void ChainOverRealisticMix(benchmark::State &state) {
+    const std::vector<TBlockSamples> blocks = RealisticMix();
+    TMemoHost host;
+    TDecodingEngine engine(host);
+    engine.SetStrict(state.range(0) != 0);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        engine.ProcessBlock(AsBuffer(blocks[next]));
+        next = (next + 1) % blocks.size();
+        if (host.Text.size() > 4096) {
+            host.Text = ">";
+        }
+        host.Levels.clear();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ChainOverRealisticMix)->ArgName("strict")->Arg(0)->Arg(1);
+
+// The blocks of the mix in which the faithful detector finds a key, as the guard receives them.
+struct TGuardCall {
+    TBlockSamples Samples;
+    int Low, High;
+    TBlockToneSums Sums;
+};
+
+std::vector<TGuardCall> GuardCalls(const std::vector<TBlockSamples> &blocks) {
+    std::vector<TGuardCall> calls;
+    TMemoHost host;
+    TDecodingEngine engine(host);
+    for (const TBlockSamples &block : blocks) {
+        engine.ProcessBlock(AsBuffer(block));
+        const char key = engine.LastBlock().Detected;
+        if (IsKeyCharacter(key)) {
+            const auto [low, high] = KeyFrequencies(key);
+            const auto index = [](double hz) {
+                return static_cast<int>(
+                    std::find(ToneFrequencies.begin(), ToneFrequencies.end(), hz) -
+                    ToneFrequencies.begin());
+            };
+            calls.push_back(
+                {engine.PreviousSamples(), index(low), index(high), engine.LastToneSums()});
+        }
+    }
+    return calls;
+}
+
+// The guard's share of strict mode, averaged over every block of the mix, keys or not.
+void GuardPerBlockOverRealisticMix(benchmark::State &state) {
+    const std::vector<TBlockSamples> blocks = RealisticMix();
+    const std::vector<TGuardCall> calls = GuardCalls(blocks);
+    for (auto _ : state) {
+        for (const TGuardCall &c : calls) {
+            benchmark::DoNotOptimize(StrictRejectsKey(c.Samples.data(), c.Low, c.High,
+                                                      c.Sums.S.data(), c.Sums.C.data()));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(blocks.size()));
+    state.counters["ns_per_block"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * static_cast<std::int64_t>(blocks.size())),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["key_blocks_%"] =
+        100.0 * static_cast<double>(calls.size()) / static_cast<double>(blocks.size());
+}
+BENCHMARK(GuardPerBlockOverRealisticMix);
+
+void GuardOnAKeyBlock(benchmark::State &state) {
+    const TBlockSamples block = ToBlocks(ToPcm(Key('5', 0.03))).at(0);
+    std::array<double, 8> sine{}, cosine{};
+    for (int f = 0; f < 8; ++f) {
+        const TToneSums sums = ToneSums(block.data(), BlockSamples, ToneFrequencies[f], BlockRate);
+        sine[f] = sums.S;
+        cosine[f] = sums.C;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(StrictRejectsKey(block.data(), 1, 5, sine.data(), cosine.data()));
+    }
+}
+BENCHMARK(GuardOnAKeyBlock);
+
+} // namespace
