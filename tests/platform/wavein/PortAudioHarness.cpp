@@ -1,0 +1,94 @@
+// The contract harness on the PortAudio driver, beside a private PulseAudio
+// server whose null sink's monitor is the default source: played sound goes
+// into the sink with paplay, and unloading the sink takes the device away.
+#include "tests/platform/wavein/ContractHarness.h"
+
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+extern char **environ;
+
+namespace {
+
+pid_t Player = 0;     // the running paplay, 0 when none
+std::string WavePath; // the sound it plays
+
+std::string SinkName() {
+    const char *sink = std::getenv("DTMF_SINK");
+    return sink != nullptr ? sink : "dtmf";
+}
+
+void WriteWave(const std::string &path, const std::vector<std::int16_t> &samples) {
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        throw std::runtime_error("cannot write " + path);
+    sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+}
+
+pid_t Spawn(std::vector<std::string> args) {
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + args[0]);
+    return pid;
+}
+
+// Waits for a child at most about two seconds, then kills it.
+void Reap(pid_t pid) {
+    for (int i = 0; i < 2000; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+void StopPlayer() {
+    if (Player == 0)
+        return;
+    kill(Player, SIGTERM);
+    Reap(Player);
+    Player = 0;
+}
+
+} // namespace
+
+void HarnessSetUp() {
+    if (WavePath.empty())
+        WavePath = "/tmp/ombrel-wavein-" + std::to_string(getpid()) + ".wav";
+}
+
+void HarnessTearDown() {
+    StopPlayer();
+    unlink(WavePath.c_str());
+}
+
+void HarnessPlay(std::vector<std::int16_t> samples) {
+    StopPlayer();
+    WriteWave(WavePath, samples);
+    Player = Spawn({"paplay", "--latency-msec=20", "-d", SinkName(), WavePath});
+}
+
+void HarnessPump() {}
+
+void HarnessLoseDevice() {
+    StopPlayer();
+    Reap(Spawn({"pactl", "unload-module", "module-null-sink"}));
+}

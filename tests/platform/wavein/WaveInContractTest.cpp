@@ -1,0 +1,358 @@
+// The wave-in contract, run against each driver through its harness: what a
+// caller relies on when it lists devices, captures into four circulating
+// headers, resets and closes, misuses the calls, or loses the device.
+#include "platform/wavein/WaveIn.h"
+#include "tests/platform/wavein/ContractHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr WAVEFORMATEX Mono48k16{WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
+constexpr DWORD BufferBytes = 2048;
+
+// A window that keeps every message posted to it.
+struct TRecorder final : TMessageTarget {
+    TRecorder() : Handle(AllocateWindowHandle(*this)) {}
+    ~TRecorder() { ReleaseWindowHandle(Handle); }
+    void Dispatch(TMessage &message) override {
+        Messages.push_back(message);
+        if (OnMessage)
+            OnMessage(message);
+    }
+    std::vector<UINT> Numbers() const {
+        std::vector<UINT> numbers;
+        for (const TMessage &m : Messages)
+            numbers.push_back(m.Msg);
+        return numbers;
+    }
+
+    HWND Handle;
+    std::vector<TMessage> Messages;
+    std::function<void(const TMessage &)> OnMessage;
+};
+
+// A key's two tones, as a phone sends them.
+std::vector<std::int16_t> Tone(double low, double high, int samples) {
+    std::vector<std::int16_t> tone(samples);
+    for (int i = 0; i < samples; ++i) {
+        const double t = i / 48000.0;
+        tone[i] = static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * low * t + 0.5) +
+                                            8000 * std::sin(2 * std::numbers::pi * high * t + 0.5));
+    }
+    return tone;
+}
+
+class WaveInContract : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        HarnessSetUp();
+        DispatchPostedMessages(); // leftovers of earlier tests go to released windows
+        for (std::size_t i = 0; i < Headers.size(); ++i) {
+            Headers[i] = WAVEHDR{};
+            Headers[i].lpData = Buffers[i].data();
+            Headers[i].dwBufferLength = BufferBytes;
+        }
+    }
+    void TearDown() override {
+        Window.OnMessage = nullptr;
+        for (HWAVEIN handle : Opened) {
+            waveInReset(handle);
+            waveInClose(handle);
+        }
+        HarnessTearDown();
+        DispatchPostedMessages();
+    }
+
+    HWAVEIN OpenDefault() {
+        HWAVEIN handle = nullptr;
+        EXPECT_EQ(waveInOpen(&handle, WAVE_MAPPER, &Mono48k16, Window.Handle, 0, CALLBACK_WINDOW),
+                  MMSYSERR_NOERROR);
+        Opened.push_back(handle);
+        return handle;
+    }
+    void Queue(HWAVEIN handle, std::size_t count = 4) {
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(waveInPrepareHeader(handle, &Headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+            ASSERT_EQ(waveInAddBuffer(handle, &Headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        }
+    }
+    std::size_t IndexOf(LPARAM header) const {
+        return static_cast<std::size_t>(reinterpret_cast<WAVEHDR *>(header) - Headers.data());
+    }
+    // Dispatches until done() holds or five seconds have passed.
+    bool WaitFor(const std::function<bool()> &done) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            HarnessPump();
+            DispatchPostedMessages();
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+    std::size_t Count(UINT msg) const {
+        return std::count_if(Window.Messages.begin(), Window.Messages.end(),
+                             [msg](const TMessage &m) { return m.Msg == msg; });
+    }
+
+    TRecorder Window;
+    std::array<WAVEHDR, 4> Headers{};
+    std::array<std::array<char, BufferBytes>, 4> Buffers{};
+    std::vector<HWAVEIN> Opened;
+};
+
+TEST_F(WaveInContract, ListsDevicesAndAnswersFormatQueries) {
+    const UINT count = waveInGetNumDevs();
+    ASSERT_GE(count, 1u);
+    for (UINT device = 0; device < count; ++device) {
+        WAVEINCAPSA caps;
+        std::fill(std::begin(caps.szPname), std::end(caps.szPname), 'x');
+        ASSERT_EQ(waveInGetDevCapsA(device, &caps, sizeof caps), MMSYSERR_NOERROR);
+        const auto nul = std::find(std::begin(caps.szPname), std::end(caps.szPname), '\0');
+        EXPECT_NE(nul, std::end(caps.szPname)) << "device " << device;
+        EXPECT_NE(nul, std::begin(caps.szPname)) << "device " << device << " has no name";
+    }
+    WAVEINCAPSA caps{};
+    EXPECT_EQ(waveInGetDevCapsA(WAVE_MAPPER, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInGetDevCapsA(count, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(waveInGetDevCapsA(0, &caps, 32), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveInGetDevCapsA(0, nullptr, sizeof caps), MMSYSERR_INVALPARAM);
+
+    struct TQuery {
+        UINT Device;
+        WAVEFORMATEX Format;
+        MMRESULT Result;
+    };
+    const TQuery queries[] = {
+        {WAVE_MAPPER, Mono48k16, MMSYSERR_NOERROR},
+        {0, Mono48k16, MMSYSERR_NOERROR},
+        {count, Mono48k16, MMSYSERR_BADDEVICEID},
+        {0, {3, 1, 48000, 192000, 4, 32, 0}, WAVERR_BADFORMAT},              // floating point
+        {0, {WAVE_FORMAT_PCM, 1, 48000, 96000, 4, 16, 0}, WAVERR_BADFORMAT}, // bad alignment
+        {0, {WAVE_FORMAT_PCM, 1, 48000, 48000, 2, 16, 0}, WAVERR_BADFORMAT}, // bad byte rate
+        {0, {WAVE_FORMAT_PCM, 0, 48000, 0, 0, 16, 0}, WAVERR_BADFORMAT},     // no channel
+        {0, {WAVE_FORMAT_PCM, 1, 48000, 144000, 3, 24, 0}, WAVERR_BADFORMAT},
+    };
+    for (const TQuery &q : queries) {
+        HWAVEIN untouched = reinterpret_cast<HWAVEIN>(0x5);
+        EXPECT_EQ(waveInOpen(&untouched, q.Device, &q.Format, 0, 0, WAVE_FORMAT_QUERY), q.Result)
+            << "device " << q.Device << " bits " << q.Format.wBitsPerSample;
+        EXPECT_EQ(untouched, reinterpret_cast<HWAVEIN>(0x5));
+    }
+    EXPECT_EQ(waveInOpen(nullptr, 0, &Mono48k16, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
+    DispatchPostedMessages();
+    EXPECT_TRUE(Window.Messages.empty()); // a query opens nothing
+}
+
+TEST_F(WaveInContract, PlayedSoundComesBackInHeadersInQueueOrder) {
+    HWAVEIN handle = OpenDefault();
+    std::vector<std::int16_t> captured;
+    std::vector<std::size_t> order;
+    Window.OnMessage = [&](const TMessage &m) {
+        if (m.Msg != MM_WIM_DATA)
+            return;
+        WAVEHDR *header = reinterpret_cast<WAVEHDR *>(m.LParam);
+        order.push_back(IndexOf(m.LParam));
+        EXPECT_EQ(m.WParam, reinterpret_cast<WPARAM>(handle));
+        EXPECT_EQ(header->dwFlags & (WHDR_DONE | WHDR_INQUEUE | WHDR_PREPARED),
+                  WHDR_DONE | WHDR_PREPARED);
+        EXPECT_EQ(header->dwBytesRecorded, BufferBytes);
+        const auto *samples = reinterpret_cast<const std::int16_t *>(header->lpData);
+        captured.insert(captured.end(), samples, samples + header->dwBytesRecorded / 2);
+        EXPECT_EQ(waveInAddBuffer(handle, header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    };
+    Queue(handle);
+    ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
+    // A source may join mid-stream on its first block; play once audio flows.
+    ASSERT_TRUE(WaitFor([&] { return order.size() >= 2; }));
+    const std::vector<std::int16_t> tone = Tone(770, 1336, 4800); // key 5, 100 ms
+    HarnessPlay(tone);
+
+    // The sound server may clip the first samples of a new playback stream; the rest,
+    // bit for bit and in order, is what the headers must carry.
+    const auto found = [&] {
+        return std::search(captured.begin(), captured.end(), tone.begin() + 480, tone.end()) !=
+               captured.end();
+    };
+    ASSERT_TRUE(WaitFor(found)) << "the tone did not come back bit for bit in " << captured.size()
+                                << " samples, peak "
+                                << *std::max_element(captured.begin(), captured.end());
+    ASSERT_FALSE(Window.Messages.empty());
+    EXPECT_EQ(Window.Messages.front().Msg, MM_WIM_OPEN);
+    EXPECT_EQ(Window.Messages.front().WParam, reinterpret_cast<WPARAM>(handle));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        ASSERT_EQ(order[i], i % 4) << "notification " << i;
+}
+
+TEST_F(WaveInContract, ResetReturnsEveryQueuedHeaderAndCloseComesLast) {
+    HWAVEIN handle = OpenDefault();
+    HWAVEIN second = OpenDefault(); // a second handle on the same device, never started
+    Queue(handle);
+    ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
+    HarnessPlay(Tone(697, 1209, 3072)); // one and a half buffers
+    ASSERT_TRUE(WaitFor([&] { return Count(MM_WIM_DATA) >= 1; }));
+
+    ASSERT_EQ(waveInReset(handle), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInClose(handle), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInReset(second), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInClose(second), MMSYSERR_NOERROR);
+    Opened.clear();
+    ASSERT_TRUE(WaitFor([&] { return Count(MM_WIM_CLOSE) == 2; }));
+    HarnessPump();
+    std::this_thread::sleep_for(50ms); // nothing may follow a close
+    DispatchPostedMessages();
+
+    std::vector<std::size_t> returned;
+    std::vector<UINT> handleMessages;
+    for (const TMessage &m : Window.Messages) {
+        if (m.WParam == reinterpret_cast<WPARAM>(handle))
+            handleMessages.push_back(m.Msg);
+        if (m.Msg == MM_WIM_DATA)
+            returned.push_back(IndexOf(m.LParam));
+    }
+    EXPECT_EQ(returned, (std::vector<std::size_t>{0, 1, 2, 3}));
+    ASSERT_GE(handleMessages.size(), 2u);
+    EXPECT_EQ(handleMessages.front(), MM_WIM_OPEN);
+    EXPECT_EQ(handleMessages.back(), MM_WIM_CLOSE);
+    EXPECT_EQ(Count(MM_WIM_OPEN), 2u);
+    for (const WAVEHDR &header : Headers)
+        EXPECT_EQ(header.dwFlags, WHDR_DONE | WHDR_PREPARED);
+    // Audio keeps its place: the first header is full, later ones hold what came so far.
+    EXPECT_EQ(Headers[0].dwBytesRecorded, BufferBytes);
+    for (std::size_t i = 1; i < Headers.size(); ++i) {
+        EXPECT_LE(Headers[i].dwBytesRecorded, BufferBytes);
+        EXPECT_EQ(Headers[i].dwBytesRecorded % 2, 0u);
+        if (i + 1 < Headers.size() && Headers[i].dwBytesRecorded < BufferBytes) {
+            EXPECT_EQ(Headers[i + 1].dwBytesRecorded, 0u) << "header " << i + 1;
+        }
+    }
+}
+
+TEST_F(WaveInContract, MisuseGetsResultCodesAndLosesNothing) {
+    HWAVEIN handle = OpenDefault();
+    WAVEHDR &header = Headers[0];
+    const auto never = reinterpret_cast<HWAVEIN>(0x7777);
+
+    EXPECT_EQ(waveInAddBuffer(handle, &header, sizeof(WAVEHDR)), WAVERR_UNPREPARED);
+    EXPECT_EQ(waveInPrepareHeader(handle, &header, 32), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveInPrepareHeader(handle, nullptr, sizeof(WAVEHDR)), MMSYSERR_INVALPARAM);
+    WAVEHDR empty{};
+    EXPECT_EQ(waveInPrepareHeader(handle, &empty, sizeof(WAVEHDR)), MMSYSERR_INVALPARAM);
+    ASSERT_EQ(waveInPrepareHeader(handle, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInAddBuffer(handle, &header, 32), MMSYSERR_INVALPARAM);
+    ASSERT_EQ(waveInAddBuffer(handle, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInAddBuffer(handle, &header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveInPrepareHeader(handle, &header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+    header.dwFlags = WHDR_PREPARED; // a caller scribbling on a queued header
+    EXPECT_EQ(waveInAddBuffer(handle, &header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveInClose(handle), WAVERR_STILLPLAYING);
+
+    for (HWAVEIN bad : {never, static_cast<HWAVEIN>(nullptr)}) {
+        EXPECT_EQ(waveInPrepareHeader(bad, &Headers[1], sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+        EXPECT_EQ(waveInAddBuffer(bad, &Headers[1], sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+        EXPECT_EQ(waveInStart(bad), MMSYSERR_INVALHANDLE);
+        EXPECT_EQ(waveInReset(bad), MMSYSERR_INVALHANDLE);
+        EXPECT_EQ(waveInClose(bad), MMSYSERR_INVALHANDLE);
+    }
+
+    ASSERT_EQ(waveInReset(handle), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInClose(handle), MMSYSERR_NOERROR);
+    Opened.clear();
+    EXPECT_EQ(waveInClose(handle), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveInReset(handle), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveInStart(handle), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveInAddBuffer(handle, &header, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+    ASSERT_TRUE(WaitFor([&] { return Count(MM_WIM_CLOSE) == 1; }));
+    EXPECT_EQ(Window.Numbers(), (std::vector<UINT>{MM_WIM_OPEN, MM_WIM_DATA, MM_WIM_CLOSE}));
+
+    struct TOpen {
+        HWAVEIN *Handle;
+        UINT Device;
+        const WAVEFORMATEX *Format;
+        DWORD_PTR Callback;
+        DWORD Flags;
+        MMRESULT Result;
+    };
+    HWAVEIN failed = never;
+    const TOpen opens[] = {
+        {&failed, waveInGetNumDevs(), &Mono48k16, Window.Handle, CALLBACK_WINDOW,
+         MMSYSERR_BADDEVICEID},
+        {&failed, 0, nullptr, Window.Handle, CALLBACK_WINDOW, MMSYSERR_INVALPARAM},
+        {nullptr, 0, &Mono48k16, Window.Handle, CALLBACK_WINDOW, MMSYSERR_INVALPARAM},
+        {&failed, 0, &Mono48k16, Window.Handle, CALLBACK_WINDOW | 0x20000, MMSYSERR_INVALFLAG},
+        {&failed, 0, &Mono48k16, 0, CALLBACK_WINDOW, MMSYSERR_INVALPARAM},
+        {&failed, 0, &Mono48k16, 0x7FFFFFF0, CALLBACK_WINDOW, MMSYSERR_INVALPARAM}, // no window
+    };
+    for (const TOpen &o : opens) {
+        failed = never;
+        EXPECT_EQ(waveInOpen(o.Handle, o.Device, o.Format, o.Callback, 0, o.Flags), o.Result)
+            << "flags " << o.Flags << " device " << o.Device;
+        if (o.Handle != nullptr) {
+            EXPECT_EQ(failed, nullptr); // a failed open leaves no handle that looks open
+        }
+    }
+    DispatchPostedMessages();
+    EXPECT_EQ(Count(MM_WIM_OPEN), 1u);
+}
+
+TEST_F(WaveInContract, DroppedAudioIsCountedWhenNoHeaderWaits) {
+    HWAVEIN handle = OpenDefault();
+    Queue(handle, 1);
+    ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
+    const std::uint64_t before = WaveInDroppedFrames();
+    HarnessPlay(Tone(941, 1633, 4 * 1024));
+    ASSERT_TRUE(WaitFor([&] { return WaveInDroppedFrames() >= before + 1024; }));
+    ASSERT_TRUE(WaitFor([&] { return Count(MM_WIM_DATA) == 1; }));
+    EXPECT_EQ(Headers[0].dwBytesRecorded, BufferBytes);
+}
+
+TEST_F(WaveInContract, DeviceLossEndsCaptureCleanly) {
+    HWAVEIN handle = OpenDefault();
+    HWAVEIN second = OpenDefault();
+    std::array<int, 4> outstanding{}; // per header: adds minus returns
+    bool requeue = true;
+    Window.OnMessage = [&](const TMessage &m) {
+        if (m.Msg != MM_WIM_DATA)
+            return;
+        --outstanding[IndexOf(m.LParam)];
+        if (requeue &&
+            waveInAddBuffer(handle, reinterpret_cast<WAVEHDR *>(m.LParam), sizeof(WAVEHDR)) == 0)
+            ++outstanding[IndexOf(m.LParam)];
+    };
+    Queue(handle);
+    outstanding.fill(1);
+    ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
+    HarnessPlay(Tone(852, 1477, 48000));
+    ASSERT_TRUE(WaitFor([&] { return Count(MM_WIM_DATA) >= 2; }));
+
+    HarnessLoseDevice();
+    const auto settle = std::chrono::steady_clock::now() + 300ms;
+    WaitFor([&] { return std::chrono::steady_clock::now() > settle; });
+
+    requeue = false;
+    Opened.clear();
+    EXPECT_EQ(waveInReset(handle), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(handle), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInReset(second), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(second), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitFor([&] { return Count(MM_WIM_CLOSE) == 2; }));
+    EXPECT_EQ(outstanding, (std::array<int, 4>{})) << "every header comes back exactly once";
+    for (const WAVEHDR &header : Headers)
+        EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    EXPECT_EQ(Window.Messages.back().Msg, MM_WIM_CLOSE);
+}
+
+} // namespace
