@@ -1,0 +1,141 @@
+// Status bar and page control. The status bar draws itself: lowered panels in the
+// button-face colour, each text clipped at its panel, the grip's diagonal ridges.
+#include "platform/toolkit/ComCtrls.h"
+
+#include "platform/toolkit/FltkSupport.h"
+#include "platform/toolkit/StdCtrls.h"
+
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Widget.H>
+#include <FL/fl_draw.H>
+
+namespace {
+
+constexpr int TabHeight = 20; // the strip of tabs above the pages
+
+} // namespace
+
+void TStatusPanel::SetText(const std::string &value) {
+    FText = value;
+    FBar->Widget()->redraw();
+}
+
+void TStatusPanel::SetWidth(int value) {
+    FWidth = value;
+    FBar->Widget()->redraw();
+}
+
+void TStatusPanel::SetBevel(TStatusPanelBevel value) {
+    FBevel = value;
+    FBar->Widget()->redraw();
+}
+
+class TStatusBar::TWidget : public Fl_Widget {
+  public:
+    explicit TWidget(TStatusBar &bar) : Fl_Widget(0, 0, 100, 19), FBar(bar) {}
+    void draw() override {
+        fl_push_clip(x(), y(), w(), h());
+        fl_color(FlColor(clBtnFace));
+        fl_rectf(x(), y(), w(), h());
+        const TFont &font = FBar.Font();
+        fl_font(FlFontFace(font), FlFontSize(font));
+        int left = x();
+        for (int i = 0; i < FBar.Panels.Count(); ++i) {
+            TStatusPanel &panel = FBar.Panels[i];
+            int top = y() + 2, FWidth = panel.Width(), height = h() - 2;
+            if (panel.Bevel() == pbLowered) {
+                fl_color(FlColor(clBtnShadow));
+                fl_xyline(left, top, left + FWidth - 2);
+                fl_yxline(left, top, top + height - 2);
+                fl_color(FlColor(clBtnHighlight));
+                fl_xyline(left, top + height - 1, left + FWidth - 1);
+                fl_yxline(left + FWidth - 1, top, top + height - 1);
+            }
+            fl_push_clip(left + 2, top + 1, FWidth - 4, height - 2);
+            fl_color(FlColor(font.Color));
+            fl_draw(panel.Text().c_str(), left + 2,
+                    top + (height + fl_height()) / 2 - fl_descent());
+            fl_pop_clip();
+            left += FWidth + 2;
+        }
+        if (FBar.SizeGrip()) {
+            int right = x() + w() - 1, bottom = y() + h() - 1;
+            for (int d = 3; d <= 11; d += 4) {
+                fl_color(FlColor(clBtnHighlight));
+                fl_line(right - d, bottom, right, bottom - d);
+                fl_color(FlColor(clBtnShadow));
+                fl_line(right - d + 1, bottom, right, bottom - d + 1);
+                fl_line(right - d + 2, bottom, right, bottom - d + 2);
+            }
+        }
+        fl_pop_clip();
+    }
+
+  private:
+    TStatusBar &FBar;
+};
+
+TStatusBar::TStatusBar(TComponent *owner) : TControl(owner) {
+    SetWidget(NewWidget<TWidget>(*this));
+    SetAlign(alBottom);
+}
+
+TStatusPanel &TStatusBar::TPanels::Add() {
+    FPanels.emplace_back(FBar);
+    FBar.Widget()->redraw();
+    return FPanels.back();
+}
+
+void TStatusBar::SetSizeGrip(bool value) {
+    FSizeGrip = value;
+    Widget()->redraw();
+}
+
+TPageControl::TPageControl(TComponent *owner) : TWinControl(owner) {
+    SetWidget(NewWidget<Fl_Tabs>(0, 0, 289, 193));
+}
+
+Fl_Group *TPageControl::ClientGroup() const { return Widget()->as_group(); }
+
+TTabSheet *TPageControl::ActivePage() const {
+    auto *tabs = static_cast<Fl_Tabs *>(Widget());
+    for (TControl *child : Controls())
+        if (child->Widget() == tabs->value())
+            return dynamic_cast<TTabSheet *>(child);
+    return nullptr;
+}
+
+void TPageControl::SetActivePage(TTabSheet *page) {
+    if (page != nullptr && page->Parent() == this)
+        static_cast<Fl_Tabs *>(Widget())->value(page->Widget());
+}
+
+void TPageControl::Realign() {
+    auto *tabs = static_cast<Fl_Tabs *>(Widget());
+    Fl_Widget *active = tabs->value();
+    for (TControl *child : Controls())
+        PlaceChild(child, {2, TabHeight, Width() - 2, Height() - 2});
+    for (TControl *child : Controls())
+        child->UpdateWidget();
+    tabs->value(active); // updating shows every sheet; only the active one stays visible
+}
+
+TTabSheet::TTabSheet(TComponent *owner) : TWinControl(owner) {
+    SetWidget(NewWidget<Fl_Group>(0, 0, 100, 100));
+}
+
+void TTabSheet::SetCaption(const std::string &value) {
+    FCaption = value;
+    UpdateWidget();
+}
+
+void TTabSheet::ApplyLooks() {
+    FShown = FlLabel(FCaption);
+    Widget()->label(FShown.c_str());
+    Widget()->box(FL_FLAT_BOX);
+    Widget()->color(FlColor(Color()));
+    Widget()->selection_color(FlColor(Color()));
+    Widget()->labelfont(FlFontFace(Font()));
+    Widget()->labelsize(FlFontSize(Font()));
+}

@@ -1,0 +1,224 @@
+// Component ownership, control placement and alignment, inherited looks, and the
+// FLTK helpers that the toolkit's own sources share.
+#include "platform/toolkit/Controls.h"
+
+#include "platform/toolkit/FltkSupport.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <cstdlib>
+
+TComponent::~TComponent() { DestroyComponents(); }
+
+TComponent *TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
+    FComponents.push_back(std::move(component));
+    return FComponents.back().get();
+}
+
+TComponent *TComponent::FindComponent(const std::string &wanted) const {
+    for (const auto &component : FComponents)
+        if (component->Name() == wanted)
+            return component.get();
+    return nullptr;
+}
+
+void TComponent::DestroyComponents() {
+    while (!FComponents.empty()) {
+        std::unique_ptr<TComponent> last = std::move(FComponents.back());
+        FComponents.pop_back();
+        last.reset();
+    }
+}
+
+TControl::~TControl() {
+    SetParent(nullptr);
+    delete FWidget;
+}
+
+void TControl::SetWidget(Fl_Widget *value) {
+    FWidget = value;
+    FWidth = value->w();
+    FHeight = value->h();
+}
+
+void TControl::SetParent(TWinControl *value) {
+    if (value == FParent)
+        return;
+    if (FParent != nullptr) {
+        auto &siblings = FParent->FControls;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        if (FWidget != nullptr && FWidget->parent() != nullptr)
+            FWidget->parent()->remove(FWidget);
+        TWinControl *old = FParent;
+        FParent = nullptr;
+        old->Realign();
+    }
+    FParent = value;
+    if (FParent != nullptr) {
+        FParent->FControls.push_back(this);
+        if (FWidget != nullptr)
+            FParent->ClientGroup()->add(FWidget);
+        FParent->Realign();
+    }
+}
+
+void TControl::SetBounds(int l, int t, int w, int h) {
+    FLeft = l;
+    FTop = t;
+    FWidth = std::max(w, 0);
+    FHeight = std::max(h, 0);
+    if (FParent != nullptr)
+        FParent->Realign();
+    else
+        UpdateWidget();
+}
+
+void TControl::SetAlign(TAlign value) {
+    FAlign = value;
+    if (FParent != nullptr)
+        FParent->Realign();
+}
+
+void TControl::SetVisible(bool value) {
+    FVisible = value;
+    UpdateWidget();
+}
+
+TColor TControl::Color() const {
+    return FParentColor && FParent != nullptr ? FParent->Color() : FColor;
+}
+
+void TControl::SetColor(TColor value) {
+    FColor = value;
+    FParentColor = false;
+    UpdateWidget();
+}
+
+void TControl::SetParentColor(bool value) {
+    FParentColor = value;
+    UpdateWidget();
+}
+
+const TFont &TControl::Font() const {
+    return FParentFont && FParent != nullptr ? FParent->Font() : FFont;
+}
+
+void TControl::SetFont(const TFont &value) {
+    FFont = value;
+    FParentFont = false;
+    UpdateWidget();
+}
+
+void TControl::SetParentFont(bool value) {
+    FParentFont = value;
+    UpdateWidget();
+}
+
+bool TControl::Showing() const {
+    return FVisible && FWidget != nullptr && FWidget->visible_r() && FWidget->window() != nullptr &&
+           FWidget->window()->shown();
+}
+
+void TControl::UpdateWidget() {
+    if (FWidget == nullptr)
+        return;
+    int x = 0, y = 0;
+    if (FParent != nullptr)
+        FParent->ClientOrigin(x, y);
+    FWidget->resize(x + FLeft, y + FTop, FWidth, FHeight);
+    if (FVisible)
+        FWidget->show();
+    else
+        FWidget->hide();
+    ApplyLooks();
+    FWidget->redraw();
+}
+
+TWinControl::~TWinControl() {
+    // The children's widgets belong to the children, not to this control's group.
+    for (TControl *child : std::vector<TControl *>(FControls))
+        child->SetParent(nullptr);
+}
+
+void TWinControl::ClientOrigin(int &x, int &y) const {
+    x = 0;
+    y = 0;
+    if (Parent() != nullptr)
+        Parent()->ClientOrigin(x, y);
+    x += Left();
+    y += Top();
+}
+
+Fl_Group *TWinControl::ClientGroup() const { return Widget()->as_group(); }
+
+void TWinControl::UpdateWidget() {
+    TControl::UpdateWidget();
+    Realign();
+}
+
+void TWinControl::Realign() {
+    TRect area = ClientRect();
+    auto aligned = [this](TAlign which) {
+        std::vector<TControl *> found;
+        for (TControl *child : FControls)
+            if (child->Align() == which && child->Visible())
+                found.push_back(child);
+        return found;
+    };
+    // A control nearer its edge takes that edge first, as it was placed at design time.
+    auto tops = aligned(alTop);
+    std::stable_sort(tops.begin(), tops.end(),
+                     [](TControl *a, TControl *b) { return a->Top() < b->Top(); });
+    auto bottoms = aligned(alBottom);
+    std::stable_sort(bottoms.begin(), bottoms.end(),
+                     [](TControl *a, TControl *b) { return a->Top() > b->Top(); });
+    for (TControl *child : tops) {
+        PlaceChild(child, {area.Left, area.Top, area.Right, area.Top + child->Height()});
+        area.Top += child->Height();
+    }
+    for (TControl *child : bottoms) {
+        PlaceChild(child, {area.Left, area.Bottom - child->Height(), area.Right, area.Bottom});
+        area.Bottom -= child->Height();
+    }
+    for (TControl *child : aligned(alClient))
+        PlaceChild(child, area);
+    for (TControl *child : FControls)
+        child->UpdateWidget();
+}
+
+void TWinControl::PlaceChild(TControl *child, const TRect &bounds) {
+    child->FLeft = bounds.Left;
+    child->FTop = bounds.Top;
+    child->FWidth = std::max(bounds.Right - bounds.Left, 0);
+    child->FHeight = std::max(bounds.Bottom - bounds.Top, 0);
+}
+
+Fl_Font FlFontFace(const TFont &font) {
+    Fl_Font face = font.Name.find("Courier") != std::string::npos ? FL_COURIER : FL_HELVETICA;
+    return face + ((font.Style & fsBold) ? FL_BOLD : 0) + ((font.Style & fsItalic) ? FL_ITALIC : 0);
+}
+
+Fl_Fontsize FlFontSize(const TFont &font) { return std::max(std::abs(font.Height), 1); }
+
+Fl_Color FlColor(TColor color) {
+    TColor rgb = ColorToRGB(color);
+    return fl_rgb_color(rgb & 0xFF, rgb >> 8 & 0xFF, rgb >> 16 & 0xFF);
+}
+
+void TFltkCanvas::Fill(const TRect &rect, TColor rgb) {
+    Fl_Window *window = FWidget.window();
+    if (window == nullptr || !window->shown())
+        return;
+    if (Fl_Window::current() != window)
+        window->make_current();
+    int x0 = std::max(rect.Left, 0), x1 = std::min(rect.Right, FWidget.w());
+    int y0 = std::max(rect.Top, 0), y1 = std::min(rect.Bottom, FWidget.h());
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    fl_color(rgb & 0xFF, rgb >> 8 & 0xFF, rgb >> 16 & 0xFF);
+    fl_rectf(FWidget.x() + x0, FWidget.y() + y0, x1 - x0, y1 - y0);
+}

@@ -1,0 +1,160 @@
+// The component and control bases: components owned by name, controls placed in a
+// parent with alignment, colour and font inherited from the parent, and the FLTK
+// widget that shows each control. Widgets are built without a display; only
+// showing a form needs one.
+#pragma once
+
+#include "platform/toolkit/Graphics.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Fl_Widget;
+class Fl_Group;
+
+class TObject {
+  public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject *Sender)>;
+using TCloseQueryEvent = std::function<void(TObject *Sender, bool &CanClose)>;
+
+// Something with a name that an owner keeps and destroys.
+class TComponent : public TObject {
+  public:
+    explicit TComponent(TComponent *owner) : FOwner(owner) {}
+    ~TComponent() override; // destroys the owned components, newest first
+
+    const std::string &Name() const { return FName; }
+    void SetName(const std::string &value) { FName = value; }
+    int Tag() const { return FTag; }
+    void SetTag(int value) { FTag = value; }
+    TComponent *Owner() const { return FOwner; }
+    // Takes ownership of a component created with this owner; returns it.
+    TComponent *InsertComponent(std::unique_ptr<TComponent> component);
+    // The owned component with that name, or nullptr.
+    TComponent *FindComponent(const std::string &name) const;
+
+  protected:
+    // Destroys the owned components, newest first (children before their parents).
+    void DestroyComponents();
+
+  private:
+    TComponent *FOwner;
+    std::string FName;
+    int FTag = 0;
+    std::vector<std::unique_ptr<TComponent>> FComponents;
+};
+
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alClient };
+
+class TWinControl;
+
+// A visible element placed in a parent; Left and Top are relative to the parent's client area.
+class TControl : public TComponent {
+  public:
+    explicit TControl(TComponent *owner) : TComponent(owner) {}
+    ~TControl() override;
+
+    TWinControl *Parent() const { return FParent; }
+    // Moves the control into a parent (or out of any, with nullptr).
+    void SetParent(TWinControl *value);
+
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetLeft(int value) { SetBounds(value, FTop, FWidth, FHeight); }
+    void SetTop(int value) { SetBounds(FLeft, value, FWidth, FHeight); }
+    void SetWidth(int value) { SetBounds(FLeft, FTop, value, FHeight); }
+    void SetHeight(int value) { SetBounds(FLeft, FTop, FWidth, value); }
+    // Places the control; the parent then re-applies its alignment.
+    virtual void SetBounds(int left, int top, int width, int height);
+    // The control's own area in its client coordinates.
+    TRect ClientRect() const { return TRect{0, 0, FWidth, FHeight}; }
+
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign value);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool value);
+    int TabOrder() const { return FTabOrder; }
+    void SetTabOrder(int value) { FTabOrder = value; }
+    const std::string &Hint() const { return FHint; }
+    void SetHint(const std::string &value) { FHint = value; }
+
+    // The background: the parent's colour while ParentColor holds, else the control's own.
+    TColor Color() const;
+    // Sets the control's own colour and stops following the parent's.
+    void SetColor(TColor value);
+    bool ParentColor() const { return FParentColor; }
+    void SetParentColor(bool value);
+    // The text font: the parent's while ParentFont holds, else the control's own.
+    const TFont &Font() const;
+    // Sets the control's own font and stops following the parent's.
+    void SetFont(const TFont &value);
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool value);
+
+    TNotifyEvent OnClick; // a click by the user
+
+    // The widget that shows the control; it exists from construction.
+    Fl_Widget *Widget() const { return FWidget; }
+    // True while the control can be seen: visible, with its parents, on a form on screen.
+    virtual bool Showing() const;
+    // Re-applies position, size and looks to the widget, and to the children's.
+    virtual void UpdateWidget();
+    // Builds what can only be built with a display, just before the form is first shown.
+    virtual void Realize() {}
+
+  protected:
+    // Adopts the widget that shows the control (the control deletes it).
+    void SetWidget(Fl_Widget *value);
+    // Applies colour, font and caption to the widget.
+    virtual void ApplyLooks() {}
+
+  private:
+    friend class TWinControl;
+    friend class TForm;
+    TWinControl *FParent = nullptr;
+    Fl_Widget *FWidget = nullptr;
+    int FLeft = 0;
+    int FTop = 0;
+    int FWidth = 0;
+    int FHeight = 0;
+    TAlign FAlign = alNone;
+    bool FVisible = true;
+    int FTabOrder = 0;
+    std::string FHint;
+    TColor FColor = clBtnFace;
+    bool FParentColor = true;
+    TFont FFont;
+    bool FParentFont = true;
+};
+
+// A control that holds other controls.
+class TWinControl : public TControl {
+  public:
+    explicit TWinControl(TComponent *owner) : TControl(owner) {}
+    ~TWinControl() override;
+
+    const std::vector<TControl *> &Controls() const { return FControls; }
+    // Lays the aligned children out in the client area and updates every child's widget.
+    virtual void Realign();
+    void UpdateWidget() override;
+    // Where the client area's (0, 0) lies, in coordinates of the window.
+    virtual void ClientOrigin(int &x, int &y) const;
+    // The FLTK group that child widgets go into.
+    virtual Fl_Group *ClientGroup() const;
+
+  protected:
+    // Places a child without asking this control to realign.
+    void PlaceChild(TControl *child, const TRect &bounds);
+
+  private:
+    friend class TControl;
+    std::vector<TControl *> FControls;
+};

@@ -1,0 +1,43 @@
+// Custom-drawn controls: the widget's draw() and the immediate repaint share one
+// path, erase then Paint, so what a write draws equals what an expose draws.
+#include "platform/toolkit/CustomControl.h"
+
+#include "platform/toolkit/FltkSupport.h"
+
+#include <FL/Fl_Widget.H>
+
+class TCustomControl::TWidget : public Fl_Widget {
+  public:
+    explicit TWidget(TCustomControl &control) : Fl_Widget(0, 0, 0, 0), FControl(control) {}
+    void draw() override { FControl.Repaint(); }
+
+  private:
+    TCustomControl &FControl;
+};
+
+TCustomControl::TCustomControl(TComponent *owner) : TControl(owner) {
+    auto *widget = NewWidget<TWidget>(*this);
+    SetWidget(widget);
+    FScreenCanvas = std::make_unique<TFltkCanvas>(*widget);
+}
+
+TCustomControl::~TCustomControl() = default;
+
+bool TCustomControl::CanvasReady() const { return FSurface != nullptr || Showing(); }
+
+TCanvas &TCustomControl::Canvas() {
+    if (FSurface != nullptr)
+        return *FSurface;
+    return *FScreenCanvas;
+}
+
+void TCustomControl::Repaint() {
+    if (!CanvasReady())
+        return;
+    TCanvas &canvas = Canvas();
+    canvas.Brush.Color = Color();
+    canvas.FillRect(ClientRect());
+    Paint();
+}
+
+void TCustomControl::SetPixelSurface(TPixelCanvas *value) { FSurface = value; }

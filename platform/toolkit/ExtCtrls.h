@@ -1,0 +1,60 @@
+// Panel, picture and speed button.
+#pragma once
+
+#include "platform/toolkit/Controls.h"
+
+#include <string>
+
+enum TBevelCut : std::uint8_t { bvNone, bvRaised };
+
+// A container with a flat or raised edge and an optional centred caption.
+class TPanel : public TWinControl {
+  public:
+    explicit TPanel(TComponent *owner);
+    TBevelCut BevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(TBevelCut value);
+    const std::string &Caption() const { return FCaption; }
+    void SetCaption(const std::string &value);
+
+  protected:
+    void ApplyLooks() override;
+
+  private:
+    TBevelCut FBevelOuter = bvRaised;
+    std::string FCaption;
+    std::string FShown;
+};
+
+// A pixel picture; with AutoSize the control takes the picture's size.
+class TImage : public TControl {
+  public:
+    explicit TImage(TComponent *owner);
+    const TBitmap &Picture() const { return FPicture; }
+    void SetPicture(const TBitmap &value);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool value);
+
+  private:
+    class TWidget;
+    void Fit();
+    TBitmap FPicture;
+    bool FAutoSize = false;
+};
+
+// A raised push button drawn on its parent, with a caption and an optional 16 x 16 glyph
+// left of it (pixels of the glyph's bottom-left colour are transparent); takes no focus.
+class TSpeedButton : public TControl {
+  public:
+    explicit TSpeedButton(TComponent *owner);
+    const std::string &Caption() const { return FCaption; }
+    void SetCaption(const std::string &value);
+    const TBitmap &Glyph() const { return FGlyph; }
+    void SetGlyph(const TBitmap &value);
+    // Raises OnClick as a press and release by the user would.
+    void Click();
+
+  private:
+    class TWidget;
+    std::string FCaption;
+    TBitmap FGlyph;
+};

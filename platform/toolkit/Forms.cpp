@@ -1,0 +1,233 @@
+// Forms on FLTK windows and the application's message loop. Posted messages wake
+// the loop through Fl::awake, called only when a post finds the queue empty, so
+// FLTK's own wake-up ring never fills however fast the driver posts.
+#include "platform/toolkit/Forms.h"
+
+#include "platform/toolkit/FltkSupport.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Window.H>
+
+#include <cstdlib>
+
+TApplication Application;
+
+class TForm::TWindow : public Fl_Window {
+  public:
+    explicit TWindow(TForm &form) : Fl_Window(0, 0, 100, 100), FForm(form) {
+        box(FL_FLAT_BOX);
+        callback(
+            [](Fl_Widget *, void *data) {
+                // FLTK closes windows on Escape; the close box and Close() are the only ways here.
+                if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
+                    return;
+                static_cast<TForm *>(data)->Close();
+            },
+            &form);
+    }
+    void resize(int x, int y, int w, int h) override {
+        Fl_Window::resize(x, y, w, h);
+        FForm.Resized(x, y, w, h);
+    }
+
+  private:
+    TForm &FForm;
+};
+
+namespace {
+
+void RealizeAll(TWinControl &parent) {
+    for (TControl *child : parent.Controls()) {
+        child->Realize();
+        if (auto *group = dynamic_cast<TWinControl *>(child))
+            RealizeAll(*group);
+    }
+}
+
+} // namespace
+
+TForm::TForm(std::string className, const char *description)
+    : TWinControl(nullptr), FClassName(std::move(className)), FDescription(description) {
+    FWindow = NewWidget<TWindow>(*this);
+    SetWidget(FWindow);
+    SetColor(clBtnFace);
+    FHandle = AllocateWindowHandle(*this);
+}
+
+TForm::~TForm() {
+    ReleaseWindowHandle(FHandle);
+    DestroyComponents();
+}
+
+void TForm::WndProc(TMessage &) {}
+
+void TForm::Show() {
+    if (!FShown) {
+        FShown = true;
+        if (OnShow)
+            OnShow(this);
+        if (!FEverShown && Application.HasDisplay()) {
+            RealizeAll(*this);
+            if (FPosition == poScreenCenter)
+                SetBounds((Fl::w() - Width()) / 2, (Fl::h() - Height()) / 2, Width(), Height());
+        }
+        FEverShown = true;
+    }
+    if (FShown && Application.HasDisplay()) {
+        UpdateWidget();
+        FWindow->show(); // also raises a window that is already shown
+    }
+}
+
+void TForm::Hide() {
+    FShown = false;
+    if (FWindow->shown())
+        FWindow->hide();
+}
+
+void TForm::Close() {
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    if (!canClose)
+        return;
+    Hide();
+    if (Application.MainForm() == this)
+        Application.Terminate();
+}
+
+bool TForm::Showing() const { return FShown; }
+
+void TForm::SetCaption(const std::string &value) {
+    FCaption = value;
+    FWindow->copy_label(FCaption.c_str());
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle value) {
+    FBorderStyle = value;
+    ApplyFrame();
+}
+
+void TForm::SetFormStyle(TFormStyle value) {
+    FFormStyle = value;
+    if (FFormStyle == fsStayOnTop)
+        FWindow->set_non_modal(); // FLTK keeps such a window above the application's others
+    else
+        FWindow->clear_modal_states();
+}
+
+void TForm::SetConstraints(const TSizeConstraints &value) {
+    FConstraints = value;
+    ApplyFrame();
+}
+
+void TForm::SetIcon(const TBitmap &value) {
+    FIcon = value;
+    if (FIcon.Empty())
+        return;
+    std::vector<unsigned char> rgba;
+    for (int y = 0; y < FIcon.Height(); ++y)
+        for (int x = 0; x < FIcon.Width(); ++x) {
+            TColor c = FIcon.Pixel(x, y);
+            bool none = c == clNone;
+            rgba.insert(rgba.end(), {static_cast<unsigned char>(none ? 0 : c & 0xFF),
+                                     static_cast<unsigned char>(none ? 0 : c >> 8 & 0xFF),
+                                     static_cast<unsigned char>(none ? 0 : c >> 16 & 0xFF),
+                                     static_cast<unsigned char>(none ? 0 : 0xFF)});
+        }
+    Fl_RGB_Image image(rgba.data(), FIcon.Width(), FIcon.Height(), 4);
+    FWindow->icon(&image); // FLTK keeps a copy
+}
+
+void TForm::SetBounds(int l, int t, int w, int h) {
+    TControl::SetBounds(l, t, w, h);
+    ApplyFrame();
+}
+
+void TForm::UpdateWidget() {
+    FWindow->resize(Left(), Top(), Width(), Height());
+    FWindow->color(FlColor(Color()));
+    FWindow->redraw();
+    Realign();
+}
+
+void TForm::ClientOrigin(int &x, int &y) const {
+    x = 0;
+    y = 0;
+}
+
+void TForm::Resized(int x, int y, int w, int h) {
+    if (x == Left() && y == Top() && w == Width() && h == Height())
+        return;
+    FLeft = x;
+    FTop = y;
+    FWidth = w;
+    FHeight = h;
+    Realign();
+}
+
+void TForm::ApplyFrame() {
+    if (FBorderStyle == bsDialog) {
+        FWindow->size_range(Width(), Height(), Width(), Height());
+        return;
+    }
+    FWindow->size_range(FConstraints.MinWidth > 0 ? FConstraints.MinWidth : 1,
+                        FConstraints.MinHeight > 0 ? FConstraints.MinHeight : 1,
+                        FConstraints.MaxWidth, FConstraints.MaxHeight);
+}
+
+void TApplication::Initialize() {
+    if (FInitialized)
+        return;
+    FInitialized = true;
+    const char *display = std::getenv("DISPLAY");
+    FHasDisplay = display != nullptr && *display != '\0';
+    Fl::lock(); // without it Fl::awake from another thread never wakes the loop
+    SetPostedMessageWakeUp([] { Fl::awake(); });
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> FForm) {
+    TForm *created = FForm.get();
+    FForms.push_back(std::move(FForm));
+    try {
+        ReadForm(*created, created->Description());
+    } catch (...) {
+        FForms.pop_back();
+        throw;
+    }
+    if (created->OnCreate)
+        created->OnCreate(created);
+}
+
+void TApplication::Run() {
+    FTerminated = false;
+    if (TForm *main = MainForm())
+        main->Show();
+    while (!FTerminated)
+        HandleMessage();
+    DestroyForms();
+}
+
+void TApplication::ProcessMessages() {
+    Fl::check();
+    DispatchPostedMessages();
+}
+
+void TApplication::HandleMessage() {
+    if (PostedMessagesPending())
+        Fl::check();
+    else
+        Fl::wait();
+    DispatchPostedMessages();
+}
+
+void TApplication::DestroyForms() {
+    while (!FForms.empty()) {
+        TForm *FForm = FForms.back().get();
+        if (FForm->OnDestroy)
+            FForm->OnDestroy(FForm);
+        FForm->Hide();
+        FForms.pop_back();
+    }
+}

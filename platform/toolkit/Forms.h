@@ -1,0 +1,143 @@
+// Forms and the application object. A form is a top-level window built from its
+// description, with a handle that any thread may post messages to; the
+// application runs the message loop, in which posted messages are dispatched to
+// each form's window procedure in the order posted.
+#pragma once
+
+#include "platform/toolkit/Controls.h"
+#include "platform/toolkit/FormReader.h"
+#include "platform/toolkit/Messages.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TPosition : std::uint8_t { poDesigned, poScreenCenter };
+enum TFormBorderStyle : std::uint8_t { bsSizeable, bsDialog };
+enum TFormStyle : std::uint8_t { fsNormal, fsStayOnTop };
+
+// Limits of a form's client size while the user resizes it; 0 means no limit.
+struct TSizeConstraints {
+    int MinWidth = 0;
+    int MaxWidth = 0;
+    int MinHeight = 0;
+    int MaxHeight = 0;
+};
+
+// A top-level window. Left and Top are its place on the screen, Width and Height the
+// size of its client area (the frame belongs to the window system).
+class TForm : public TWinControl, public TMessageTarget {
+  public:
+    // ClassName must match the description's top object; Description stays readable for life.
+    TForm(std::string className, const char *description);
+    ~TForm() override;
+
+    const std::string &ClassName() const { return FClassName; }
+    const char *Description() const { return FDescription; }
+    // Where posted messages for this form go; valid for the form's life.
+    HWND Handle() const { return FHandle; }
+    // The window procedure: receives every message posted to Handle, on the UI thread.
+    virtual void WndProc(TMessage &message);
+
+    // Shows the form without making it modal; a shown form is brought to the front.
+    void Show();
+    // Hides the form; it keeps its state.
+    void Hide();
+    // Asks OnCloseQuery; if granted, hides the form, and ends the application for its main form.
+    void Close();
+    bool Showing() const override;
+
+    const std::string &Caption() const { return FCaption; }
+    void SetCaption(const std::string &value);
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition value) { FPosition = value; }
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle value);
+    TFormStyle FormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle value);
+    const TSizeConstraints &Constraints() const { return FConstraints; }
+    void SetConstraints(const TSizeConstraints &value);
+    const TBitmap &Icon() const { return FIcon; }
+    void SetIcon(const TBitmap &value);
+
+    TNotifyEvent OnCreate;         // once the description is read
+    TNotifyEvent OnShow;           // each time a hidden form is shown
+    TCloseQueryEvent OnCloseQuery; // CanClose arrives true; false keeps the form open
+    TNotifyEvent OnDestroy;        // before the form is taken down
+
+    void SetBounds(int left, int top, int width, int height) override;
+    void UpdateWidget() override;
+    void ClientOrigin(int &x, int &y) const override;
+    void Dispatch(TMessage &message) override { WndProc(message); }
+
+  protected:
+    // Names the member fields and handlers that the description may refer to.
+    virtual void DeclareMembers(TFormMembers &members) = 0;
+
+  private:
+    friend class TApplication;
+    friend void ReadForm(TForm &form, std::string_view text);
+    class TWindow;
+    void Resized(int x, int y, int w, int h);
+    void ApplyFrame();
+
+    std::string FClassName;
+    const char *FDescription;
+    HWND FHandle;
+    TWindow *FWindow;
+    std::string FCaption;
+    TPosition FPosition = poDesigned;
+    TFormBorderStyle FBorderStyle = bsSizeable;
+    TFormStyle FFormStyle = fsNormal;
+    TSizeConstraints FConstraints;
+    TBitmap FIcon;
+    bool FShown = false;     // Show called and not hidden since
+    bool FEverShown = false; // the first showing has happened
+};
+
+class TApplication {
+  public:
+    // Prepares the message loop and the wake-up of posted messages; once, on the UI thread.
+    void Initialize();
+    const std::string &Title() const { return FTitle; }
+    void SetTitle(const std::string &value) { FTitle = value; }
+
+    // Creates a form of class T, sets the reference, reads its description, then runs OnCreate.
+    // The first form created is the main form. Throws EToolkitError for a bad description.
+    template <class T> void CreateForm(T *&reference) {
+        auto form = std::make_unique<T>();
+        reference = form.get();
+        try {
+            Adopt(std::move(form));
+        } catch (...) {
+            reference = nullptr;
+            throw;
+        }
+    }
+
+    TForm *MainForm() const { return FForms.empty() ? nullptr : FForms.front().get(); }
+    // Shows the main form, runs the loop until it closes, then destroys every form.
+    void Run();
+    // Dispatches every pending window event and posted message, then returns.
+    void ProcessMessages();
+    // Waits for the next window event or posted message and handles what has arrived.
+    void HandleMessage();
+    // Makes Run return.
+    void Terminate() { FTerminated = true; }
+    bool Terminated() const { return FTerminated; }
+    // Runs each form's OnDestroy, newest first, and frees the forms.
+    void DestroyForms();
+    // False when there is no display: forms then keep their state but show no window.
+    bool HasDisplay() const { return FHasDisplay; }
+
+  private:
+    void Adopt(std::unique_ptr<TForm> form);
+
+    std::string FTitle;
+    std::vector<std::unique_ptr<TForm>> FForms;
+    bool FInitialized = false;
+    bool FTerminated = false;
+    bool FHasDisplay = false;
+};
+
+extern TApplication Application;

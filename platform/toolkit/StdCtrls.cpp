@@ -1,0 +1,256 @@
+// Label, memo, check box and combo box on FLTK widgets. The memo's editor needs a
+// display even to be built, so its text lives in a buffer of its own until then.
+#include "platform/toolkit/StdCtrls.h"
+
+#include "platform/toolkit/FltkSupport.h"
+#include "platform/toolkit/FormReader.h"
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Editor.H>
+
+#include <cstdlib>
+
+std::string FlLabel(const std::string &caption) {
+    std::string label;
+    for (char c : caption) {
+        label += c;
+        if (c == '@')
+            label += '@';
+    }
+    return label;
+}
+
+TLabel::TLabel(TComponent *owner) : TControl(owner) {
+    auto *box = NewWidget<Fl_Box>(0, 0, 65, 13);
+    box->box(FL_NO_BOX);
+    box->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+    SetWidget(box);
+}
+
+void TLabel::SetCaption(const std::string &value) {
+    FCaption = value;
+    UpdateWidget();
+}
+
+void TLabel::ApplyLooks() {
+    FShown = FlLabel(FCaption);
+    Widget()->label(FShown.c_str());
+    Widget()->labelfont(FlFontFace(Font()));
+    Widget()->labelsize(FlFontSize(Font()));
+    Widget()->labelcolor(FlColor(Font().Color));
+    if (Widget()->parent() != nullptr)
+        Widget()->parent()->redraw(); // no box of its own: the parent paints the background
+}
+
+TMemo::TMemo(TComponent *owner) : TControl(owner), FBuffer(new Fl_Text_Buffer) {
+    SetWidget(NewWidget<Fl_Group>(0, 0, 185, 89));
+    SetParentColor(false);
+    SetColor(clWindow);
+}
+
+TMemo::~TMemo() {
+    // The editor reads the buffer while it is taken down, so it goes first.
+    if (FEditor != nullptr) {
+        Widget()->as_group()->remove(FEditor);
+        delete FEditor;
+    }
+    delete FBuffer;
+}
+
+std::string TMemo::Text() const {
+    char *text = FBuffer->text();
+    std::string result(text);
+    std::free(text);
+    return result;
+}
+
+int TMemo::TextLength() const { return FBuffer->length(); }
+
+void TMemo::SetText(const std::string &value) {
+    FBuffer->text(value.c_str());
+    FollowEnd();
+}
+
+void TMemo::Append(const std::string &value) {
+    FBuffer->append(value.c_str());
+    FollowEnd();
+}
+
+void TMemo::Clear() { SetText(""); }
+
+void TMemo::TLines::Add(const std::string &line) {
+    int length = FMemo.FBuffer->length();
+    if (length == 0 || FMemo.FBuffer->char_at(length - 1) == '\n')
+        FMemo.Append(line);
+    else
+        FMemo.Append("\n" + line);
+}
+
+void TMemo::FollowEnd() {
+    if (FEditor == nullptr)
+        return;
+    FEditor->insert_position(FBuffer->length());
+    FEditor->show_insert_position();
+}
+
+void TMemo::SetScrollBars(TScrollStyle value) {
+    FScrollBars = value;
+    UpdateWidget();
+}
+
+void TMemo::SetWordWrap(bool value) {
+    FWordWrap = value;
+    UpdateWidget();
+}
+
+void TMemo::SetReadOnly(bool value) {
+    FReadOnly = value;
+    UpdateWidget();
+}
+
+void TMemo::Realize() {
+    if (FEditor != nullptr)
+        return;
+    auto *group = Widget()->as_group();
+    FEditor = NewWidget<Fl_Text_Editor>(group->x(), group->y(), group->w(), group->h());
+    FEditor->buffer(FBuffer);
+    group->add(FEditor);
+    group->resizable(FEditor);
+    ApplyLooks();
+    FollowEnd();
+}
+
+void TMemo::ApplyLooks() {
+    if (FEditor == nullptr)
+        return;
+    FEditor->resize(Widget()->x(), Widget()->y(), Widget()->w(), Widget()->h());
+    FEditor->box(FL_DOWN_BOX);
+    FEditor->color(FlColor(Color()));
+    FEditor->textfont(FlFontFace(Font()));
+    FEditor->textsize(FlFontSize(Font()));
+    FEditor->textcolor(FlColor(Font().Color));
+    FEditor->cursor_color(FlColor(Font().Color));
+    FEditor->scrollbar_align(FScrollBars == ssVertical ? FL_ALIGN_RIGHT : 0);
+    FEditor->wrap_mode(FWordWrap ? Fl_Text_Display::WRAP_AT_BOUNDS : Fl_Text_Display::WRAP_NONE, 0);
+    if (FReadOnly)
+        FEditor->deactivate();
+    else
+        FEditor->activate();
+}
+
+TCheckBox::TCheckBox(TComponent *owner) : TControl(owner) {
+    FButton = NewWidget<Fl_Check_Button>(0, 0, 97, 17);
+    FButton->box(FL_FLAT_BOX);
+    FButton->visible_focus(0);
+    FButton->callback(
+        [](Fl_Widget *, void *data) {
+            auto *self = static_cast<TCheckBox *>(data);
+            if (self->OnClick)
+                self->OnClick(self);
+        },
+        this);
+    SetWidget(FButton);
+}
+
+bool TCheckBox::Checked() const { return FButton->value() != 0; }
+
+void TCheckBox::SetChecked(bool value) { FButton->value(value ? 1 : 0); }
+
+void TCheckBox::SetCaption(const std::string &value) {
+    FCaption = value;
+    UpdateWidget();
+}
+
+void TCheckBox::ApplyLooks() {
+    FShown = FlLabel(FCaption);
+    FButton->label(FShown.c_str());
+    FButton->color(FlColor(Color()));
+    FButton->labelfont(FlFontFace(Font()));
+    FButton->labelsize(FlFontSize(Font()));
+    FButton->labelcolor(FlColor(Font().Color));
+}
+
+TComboBox::TComboBox(TComponent *owner) : TControl(owner) {
+    FChoice = NewWidget<Fl_Input_Choice>(0, 0, 145, 21);
+    FChoice->when(FL_WHEN_CHANGED);
+    FChoice->callback([](Fl_Widget *, void *data) { static_cast<TComboBox *>(data)->UserEdited(); },
+                      this);
+    // Choosing the entry already shown is a choice too.
+    FChoice->menubutton()->when(FL_WHEN_RELEASE_ALWAYS);
+    SetWidget(FChoice);
+    SetParentColor(false);
+    SetColor(clWindow);
+}
+
+void TComboBox::TItems::Add(const std::string &item) {
+    FCombo.FItems.push_back(item);
+    // Menu labels treat '/' as a submenu and '&', '_' and '\' specially: escape them all.
+    std::string label;
+    for (char c : item) {
+        if (c == '/' || c == '\\' || c == '&' || c == '_')
+            label += '\\';
+        label += c;
+    }
+    FCombo.FChoice->menubutton()->add(
+        label.c_str(), 0,
+        [](Fl_Widget *menu, void *data) {
+            static_cast<TComboBox *>(data)->UserChose(static_cast<Fl_Menu_Button *>(menu)->value());
+        },
+        &FCombo);
+}
+
+void TComboBox::SetItemIndex(int value) {
+    if (value < 0 || value >= int(FItems.size())) {
+        FItemIndex = -1;
+        FChoice->input()->value("");
+        return;
+    }
+    FItemIndex = value;
+    FChoice->input()->value(FItems[value].c_str());
+}
+
+std::string TComboBox::Text() const { return FChoice->input()->value(); }
+
+void TComboBox::SetText(const std::string &value) {
+    FChoice->input()->value(value.c_str());
+    FItemIndex = MatchingItem();
+}
+
+int TComboBox::MatchingItem() const {
+    std::string text = Text();
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i] == text)
+            return int(i);
+    return -1;
+}
+
+void TComboBox::UserChose(int index) {
+    if (index < 0 || index >= int(FItems.size()))
+        return;
+    FItemIndex = index;
+    FChoice->input()->value(FItems[index].c_str());
+    FChoice->menubutton()->clear_changed();
+    if (OnChange)
+        OnChange(this);
+}
+
+void TComboBox::UserEdited() {
+    FItemIndex = MatchingItem();
+    FChoice->clear_changed();
+    if (OnChange)
+        OnChange(this);
+}
+
+void TComboBox::ApplyLooks() {
+    FChoice->input()->color(FlColor(Color()));
+    FChoice->input()->textfont(FlFontFace(Font()));
+    FChoice->input()->textsize(FlFontSize(Font()));
+    FChoice->input()->textcolor(FlColor(Font().Color));
+    FChoice->menubutton()->textfont(FlFontFace(Font()));
+    FChoice->menubutton()->textsize(FlFontSize(Font()));
+}
