@@ -5,6 +5,7 @@
 #include "platform/wavein/WaveInDriver.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -14,8 +15,20 @@
 
 namespace {
 
-// ALSA reports every probe of a missing device on stderr; the program shows its own errors.
+// ALSA and JACK report every probe of a missing device or server on stderr; the
+// program shows its own errors.
 void IgnoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
+void IgnoreJackMessage(const char *) {}
+
+// PortAudio brings JACK's client library along; its message hooks are found at run time
+// so that the build does not need JACK's development files.
+void SilenceJack() {
+    using TSetHandler = void (*)(void (*)(const char *));
+    for (const char *name : {"jack_set_error_function", "jack_set_info_function"}) {
+        if (auto set = reinterpret_cast<TSetHandler>(dlsym(RTLD_DEFAULT, name)))
+            set(&IgnoreJackMessage);
+    }
+}
 
 MMRESULT FromPortAudio(PaError error) {
     switch (error) {
@@ -70,6 +83,7 @@ class TPortAudioDriver final : public TWaveInDriver {
   public:
     TPortAudioDriver() {
         snd_lib_error_set_handler(&IgnoreAlsaError);
+        SilenceJack();
         setenv("JACK_NO_START_SERVER", "1", 0); // probing must not launch a sound server
         Ready = Pa_Initialize() == paNoError;
         if (!Ready)

@@ -1,0 +1,40 @@
+// The PortAudio driver's own promises beyond the contract: its devices are
+// PortAudio's input devices in PortAudio's order under PortAudio's names, and
+// the default device is PortAudio's default input.
+#include "platform/wavein/WaveIn.h"
+
+#include <gtest/gtest.h>
+#include <portaudio.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(PortAudioDriver, DevicesArePortAudioInputsInOrder) {
+    const UINT count = waveInGetNumDevs(); // the driver initialises PortAudio first
+    ASSERT_EQ(Pa_Initialize(), paNoError);
+    std::vector<std::string> inputs;
+    std::string preferred;
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
+        if (info->maxInputChannels <= 0)
+            continue;
+        inputs.push_back(std::string(info->name).substr(0, 31));
+        if (i == Pa_GetDefaultInputDevice())
+            preferred = inputs.back();
+    }
+    Pa_Terminate();
+
+    ASSERT_EQ(count, inputs.size());
+    for (UINT device = 0; device < count; ++device) {
+        WAVEINCAPSA caps{};
+        ASSERT_EQ(waveInGetDevCapsA(device, &caps, sizeof caps), MMSYSERR_NOERROR);
+        EXPECT_EQ(std::string(caps.szPname), inputs[device]);
+    }
+    WAVEINCAPSA caps{};
+    ASSERT_EQ(waveInGetDevCapsA(WAVE_MAPPER, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(std::string(caps.szPname), preferred);
+}
+
+} // namespace
