@@ -81,6 +81,8 @@ class TPortAudioStream final : public TWaveInStream {
 
 class TPortAudioDriver final : public TWaveInDriver {
   public:
+    // PortAudio stays initialised until the process ends: terminating it unloads ALSA's
+    // plugins and loses what they allocated when loaded.
     TPortAudioDriver() {
         snd_lib_error_set_handler(&IgnoreAlsaError);
         SilenceJack();
@@ -94,10 +96,6 @@ class TPortAudioDriver final : public TWaveInDriver {
             if (info != nullptr && info->maxInputChannels > 0)
                 Inputs.push_back(i);
         }
-    }
-    ~TPortAudioDriver() {
-        if (Ready)
-            Pa_Terminate();
     }
 
     UINT DeviceCount() override { return static_cast<UINT>(Inputs.size()); }

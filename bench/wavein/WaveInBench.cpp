@@ -1,0 +1,179 @@
+// Live capture through the PortAudio driver, beside a PulseAudio server: how
+// long a filled header waits before the UI thread handles its notification,
+// what capture costs in CPU, and how much audio a 200 ms stall of the UI
+// thread loses. Run under tests/support/run-with-pulse.sh.
+#include "platform/wavein/WaveIn.h"
+
+#include <benchmark/benchmark.h>
+#include <portaudio.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <semaphore>
+#include <thread>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr WAVEFORMATEX Mono48k16{WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
+constexpr DWORD BufferBytes = 2048;
+
+std::atomic<TClock::rep> LastPost{0};       // when the capture thread last found the queue empty
+std::counting_semaphore<1 << 20> Posted{0}; // one release per such post
+
+// Stands in for the UI loop's wake-up: the capture thread calls it as it posts.
+void OnPost() {
+    LastPost.store(TClock::now().time_since_epoch().count());
+    Posted.release();
+}
+
+double Seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Four headers circulating between the driver and a UI thread that sleeps until woken.
+class TCapture final : public TMessageTarget {
+  public:
+    TCapture() : Window(AllocateWindowHandle(*this)) {
+        SetPostedMessageWakeUp(&OnPost);
+        if (waveInOpen(&Handle, WAVE_MAPPER, &Mono48k16, Window, 0, CALLBACK_WINDOW) != 0)
+            return;
+        for (std::size_t i = 0; i < Headers.size(); ++i) {
+            Headers[i] = WAVEHDR{};
+            Headers[i].lpData = Buffers[i].data();
+            Headers[i].dwBufferLength = BufferBytes;
+            waveInPrepareHeader(Handle, &Headers[i], sizeof(WAVEHDR));
+            waveInAddBuffer(Handle, &Headers[i], sizeof(WAVEHDR));
+        }
+        waveInStart(Handle);
+    }
+    ~TCapture() {
+        waveInReset(Handle);
+        waveInClose(Handle);
+        DispatchPostedMessages();
+        ReleaseWindowHandle(Window);
+        SetPostedMessageWakeUp(nullptr);
+    }
+    // Sleeps until something is posted (at most a second), then dispatches it.
+    bool Pump() {
+        if (!Posted.try_acquire_for(1s))
+            return false;
+        Woken = TClock::now();
+        FirstInBatch = true;
+        DispatchPostedMessages();
+        return true;
+    }
+    void Dispatch(TMessage &message) override {
+        if (message.Msg != MM_WIM_DATA)
+            return;
+        if (FirstInBatch) {
+            Delays.push_back(TClock::now() - TClock::time_point(TClock::duration(LastPost.load())));
+            FirstInBatch = false;
+        }
+        ++Blocks;
+        waveInAddBuffer(Handle, reinterpret_cast<WAVEHDR *>(message.LParam), sizeof(WAVEHDR));
+    }
+    void WaitForFlow() {
+        const auto deadline = TClock::now() + 5s;
+        while (Blocks < 8 && TClock::now() < deadline)
+            Pump();
+        Delays.clear();
+    }
+
+    HWND Window;
+    HWAVEIN Handle = nullptr;
+    std::array<WAVEHDR, 4> Headers{};
+    std::array<std::array<char, BufferBytes>, 4> Buffers{};
+    std::vector<TClock::duration> Delays; // post to dispatch, first message of each wake-up
+    std::size_t Blocks = 0;               // data notifications handled
+    TClock::time_point Woken;
+    bool FirstInBatch = false;
+};
+
+void BM_DataNotificationDelay(benchmark::State &state) {
+    TCapture capture;
+    capture.WaitForFlow();
+    for (auto _ : state) {
+        capture.Delays.clear();
+        while (capture.Delays.empty()) {
+            if (!capture.Pump()) {
+                state.SkipWithError("no audio arrives");
+                return;
+            }
+        }
+        state.SetIterationTime(std::chrono::duration<double>(capture.Delays.front()).count());
+    }
+}
+BENCHMARK(BM_DataNotificationDelay)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_CaptureCpu(benchmark::State &state) {
+    TCapture capture;
+    capture.WaitForFlow();
+    for (auto _ : state) {
+        const double process = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double ui = Seconds(CLOCK_THREAD_CPUTIME_ID);
+        const auto start = TClock::now();
+        while (TClock::now() - start < 2s)
+            capture.Pump();
+        const double wall = std::chrono::duration<double>(TClock::now() - start).count();
+        const double uiCpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - ui;
+        const double otherCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - process - uiCpu;
+        state.counters["capture_cpu_pct"] = 100 * otherCpu / wall;
+        state.counters["ui_cpu_pct"] = 100 * uiCpu / wall;
+    }
+}
+BENCHMARK(BM_CaptureCpu)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+void BM_DroppedDuringUiStall(benchmark::State &state) {
+    TCapture capture;
+    capture.WaitForFlow();
+    for (auto _ : state) {
+        const std::uint64_t before = WaveInDroppedFrames();
+        std::this_thread::sleep_for(200ms);
+        while (Posted.try_acquire()) {
+        }
+        DispatchPostedMessages();
+        const auto settle = TClock::now() + 100ms;
+        while (TClock::now() < settle)
+            capture.Pump();
+        state.counters["dropped_ms"] = (WaveInDroppedFrames() - before) / 48.0;
+    }
+}
+BENCHMARK(BM_DroppedDuringUiStall)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+// What PortAudio itself reports as the input latency of such a stream: audio spends this
+// long between the device and the capture thread before our part begins.
+void BM_PortAudioInputLatency(benchmark::State &state) {
+    waveInGetNumDevs(); // the driver initialises PortAudio
+    Pa_Initialize();
+    PaStreamParameters input{};
+    input.device = Pa_GetDefaultInputDevice();
+    input.channelCount = 1;
+    input.sampleFormat = paInt16;
+    input.suggestedLatency = Pa_GetDeviceInfo(input.device)->defaultLowInputLatency;
+    for (auto _ : state) {
+        PaStream *stream = nullptr;
+        if (Pa_OpenStream(&stream, &input, nullptr, 48000, paFramesPerBufferUnspecified, paNoFlag,
+                          nullptr, nullptr) != paNoError) {
+            state.SkipWithError("cannot open the default input");
+            break;
+        }
+        state.counters["input_latency_ms"] = 1000 * Pa_GetStreamInfo(stream)->inputLatency;
+        Pa_CloseStream(stream);
+    }
+    Pa_Terminate();
+}
+BENCHMARK(BM_PortAudioInputLatency)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
