@@ -1,0 +1,128 @@
+// Reads ombrel-decode's options: flags, "--rate N" or "--rate=N", one input.
+#include "cli/DecodeOptions.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr int MinRate = 1000;
+constexpr int MaxRate = 1000000;
+constexpr int MaxChannels = 256;
+
+// A whole decimal number in [low, high], or nullopt.
+std::optional<int> ParseCount(const std::string &text, int low, int high) {
+    int value = 0;
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> &args,
+                                                 std::string &error) {
+    TDecodeOptions options;
+    bool inputGiven = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg == "-" || arg.rfind("-", 0) != 0) {
+            if (inputGiven) {
+                error = "more than one input given ('" + options.Input + "' and '" + arg + "')";
+                return std::nullopt;
+            }
+            options.Input = arg;
+            inputGiven = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::optional<std::string> value;
+        if (const auto eq = arg.find('='); eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        const bool takesValue = arg == "--rate" || arg == "--channels";
+        if (takesValue && !value) {
+            if (i + 1 == args.size()) {
+                error = "option " + arg + " needs a number";
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        if (!takesValue && value) {
+            error = "option " + arg + " takes no value";
+            return std::nullopt;
+        }
+        if (arg == "--rate") {
+            const auto rate = ParseCount(*value, MinRate, MaxRate);
+            if (!rate) {
+                error = "bad sample rate '" + *value + "': give a whole number of Hz from " +
+                        std::to_string(MinRate) + " to " + std::to_string(MaxRate);
+                return std::nullopt;
+            }
+            options.Rate = *rate;
+            options.RawFormatGiven = true;
+        } else if (arg == "--channels") {
+            const auto channels = ParseCount(*value, 1, MaxChannels);
+            if (!channels) {
+                error = "bad channel count '" + *value + "': give a whole number from 1 to " +
+                        std::to_string(MaxChannels);
+                return std::nullopt;
+            }
+            options.Channels = *channels;
+            options.RawFormatGiven = true;
+        } else if (arg == "--agc") {
+            options.Agc = true;
+        } else if (arg == "--trace") {
+            options.Trace = true;
+        } else if (arg == "--wall-clock") {
+            options.WallClock = true;
+        } else if (arg == "--strict") {
+            options.Strict = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.Help = true;
+        } else if (arg == "--version") {
+            options.Version = true;
+        } else {
+            error = "unknown option '" + args[i] + "' (see --help)";
+            return std::nullopt;
+        }
+    }
+    if (options.RawFormatGiven && options.Input != "-") {
+        error = "--rate and --channels describe raw input on standard input; a sound file "
+                "carries its own";
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::string DecodeUsage() {
+    return "Usage: ombrel-decode [options] [FILE|-]\n"
+           "Decodes DTMF keys from a sound file (WAV, FLAC, AIFF, OGG and the other formats\n"
+           "of libsndfile) or from raw signed 16-bit little-endian PCM on standard input\n"
+           "(FILE '-' or none), and writes the transcript as it happens.\n"
+           "\n"
+           "Options:\n"
+           "  --rate N        sample rate of raw input in Hz (default 48000)\n"
+           "  --channels N    interleaved channels of raw input (default 1)\n"
+           "  --agc           scale every block automatically (default: fixed scale)\n"
+           "  --strict        drop keys that sound together with a strong third component\n"
+           "                  (speech, music)\n"
+           "  --wall-clock    stamp a file's lines with the local time, not the position\n"
+           "  --trace         print one tab-separated line per block instead of the\n"
+           "                  transcript: block, peak, detected, written, stamp\n"
+           "  --help          show this text\n"
+           "  --version       show the version\n"
+           "\n"
+           "Each line of the transcript starts with '>', gathers the keys, and is closed\n"
+           "after a pause of about 1.1 s with ' : ' and a stamp: the local date and time\n"
+           "(DD.MM.YYYY hh:mm:ss) when reading standard input or with --wall-clock, and\n"
+           "otherwise the position in the file where the line was closed (+hh:mm:ss.mmm).\n"
+           "Any rate and channel count is mixed to mono and resampled to 48000 Hz.\n";
+}

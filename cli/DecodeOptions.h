@@ -1,0 +1,25 @@
+// The command line of ombrel-decode.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TDecodeOptions {
+    std::string Input = "-";     // a sound file, or "-" for raw PCM on standard input
+    int Rate = 48000;            // samples per second of raw input
+    int Channels = 1;            // interleaved channels of raw input
+    bool RawFormatGiven = false; // --rate or --channels appeared
+    bool Agc = false;            // automatic scaling instead of the fixed scale
+    bool Trace = false;          // one TSV line per block instead of the transcript
+    bool WallClock = false;      // stamp files with the local time, not the position
+    bool Strict = false;         // reject keys that sound with a strong third component
+    bool Help = false;           // print the usage and stop
+    bool Version = false;        // print the version and stop
+};
+
+// The options of args (without the program name), or nullopt and a one-line error.
+std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> &args,
+                                                 std::string &error);
+// The text of --help.
+std::string DecodeUsage();

@@ -1,0 +1,59 @@
+// The transcript and trace writers of ombrel-decode.
+#include "cli/DecodeOutput.h"
+
+#include <cinttypes>
+
+std::string FilePositionText(std::int64_t blocks) {
+    const std::int64_t ms = blocks * BlockSamples * 1000 / static_cast<std::int64_t>(BlockRate);
+    char text[48];
+    std::snprintf(text, sizeof text, "+%02" PRId64 ":%02d:%02d.%03d", ms / 3600000,
+                  static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
+                  static_cast<int>(ms % 1000));
+    return text;
+}
+
+TDecodeOutput::TDecodeOutput(std::FILE *out, bool agc, bool wallClock, bool trace)
+    : Out(out), Agc(agc), WallClock(wallClock), Trace(trace) {}
+
+void TDecodeOutput::Begin() {
+    std::fputs(Trace ? "block\tpeak\tdetected\twritten\tstamp\n" : ">", Out);
+    std::fflush(Out);
+}
+
+void TDecodeOutput::Feed(TDecodingEngine &engine, const TBlockSamples &block) {
+    ++Blocks;
+    engine.ProcessBlock(std::as_bytes(std::span(block)));
+    if (Trace) {
+        const TBlockReport &r = engine.LastBlock();
+        const auto shown = [](char c) { return c == ' ' ? '_' : c; };
+        std::fprintf(Out, "%" PRId64 "\t%" PRId32 "\t%c\t%c\t%d\n", Blocks - 1, r.Peak,
+                     shown(r.Detected), shown(r.Written), r.Stamped ? 1 : 0);
+        std::fflush(Out);
+    }
+}
+
+void TDecodeOutput::End() {
+    if (!Trace) {
+        std::fputc('\n', Out);
+    }
+    std::fflush(Out);
+}
+
+void TDecodeOutput::AppendText(std::string_view text) {
+    if (!Trace) {
+        std::fwrite(text.data(), 1, text.size(), Out);
+        std::fflush(Out);
+    }
+}
+
+void TDecodeOutput::AddLine(std::string_view line) {
+    if (!Trace) {
+        std::fputc('\n', Out);
+        std::fwrite(line.data(), 1, line.size(), Out);
+        std::fflush(Out);
+    }
+}
+
+std::string TDecodeOutput::StampText() {
+    return WallClock ? TimeStampText(Clock) : FilePositionText(Blocks);
+}

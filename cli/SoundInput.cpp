@@ -1,0 +1,288 @@
+// libsndfile reads the files, raw input is read by hand (it may be a pipe),
+// and libsoxr resamples anything that is not already 48000 Hz.
+#include "cli/SoundInput.h"
+
+#include "dsp/Block.h"
+
+#include <sndfile.h>
+#include <soxr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t ChunkFrames = 4096;
+constexpr double SampleUnit = 32768.0; // libsndfile's normalised doubles to 16-bit units
+
+std::int16_t RoundToSample(double v) {
+    return static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+}
+
+// A file whose header promises more sound than the file holds. libsndfile reads
+// what is there and notes the mismatch in its log as "data : N (should be M)".
+// Huge promises are the placeholders of writers that stream to a pipe.
+std::string TruncationNote(SNDFILE *file) {
+    char log[16384] = {};
+    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        unsigned long long promised = 0;
+        unsigned long long present = 0;
+        char chunk[8] = {};
+        if (std::sscanf(line.c_str(), " %7s : %llu (should be %llu)", chunk, &promised, &present) ==
+                3 &&
+            (std::strcmp(chunk, "data") == 0 || std::strcmp(chunk, "SSND") == 0) &&
+            promised > present && promised < 0x7FFF0000ull) {
+            return "the file is truncated: its header promises " + std::to_string(promised) +
+                   " bytes of sound, but only " + std::to_string(present) + " are there";
+        }
+    }
+    return "";
+}
+
+class TFileInput : public TSoundInput {
+  public:
+    TFileInput(const std::string &path) : Path(path) {
+        SF_INFO info{};
+        File = sf_open(path.c_str(), SFM_READ, &info);
+        if (File == nullptr) {
+            throw TInputError("cannot read '" + path + "': " + sf_strerror(nullptr));
+        }
+        Info = info;
+        Truncation = TruncationNote(File);
+        SetFormat(info.samplerate, info.channels);
+    }
+    ~TFileInput() override { sf_close(File); }
+
+    std::string ProblemAtEnd() const override {
+        if (!Truncation.empty()) {
+            return "'" + Path + "': " + Truncation;
+        }
+        if (Info.seekable && FramesRead < Info.frames) {
+            return "'" + Path + "': the file ended after " + std::to_string(FramesRead) + " of " +
+                   std::to_string(Info.frames) + " frames";
+        }
+        return "";
+    }
+
+  protected:
+    std::size_t ReadFrames(double *interleaved, std::size_t frames) override {
+        if (!Pending.empty()) {
+            throw TInputError(Pending);
+        }
+        const sf_count_t got = sf_readf_double(File, interleaved, static_cast<sf_count_t>(frames));
+        if (got < 0 || (got == 0 && sf_error(File) != SF_ERR_NO_ERROR)) {
+            throw TInputError("error reading '" + Path + "': " + sf_strerror(File));
+        }
+        if (got == 0 && FramesRead == 0 && Info.frames > 0) {
+            throw TInputError("error reading '" + Path + "': no sound could be read");
+        }
+        FramesRead += got;
+        for (sf_count_t i = 0; i < got * Info.channels; ++i) {
+            interleaved[i] *= SampleUnit;
+        }
+        if (got < static_cast<sf_count_t>(frames) && sf_error(File) != SF_ERR_NO_ERROR) {
+            Pending = "error reading '" + Path + "': " + sf_strerror(File);
+        }
+        return static_cast<std::size_t>(got);
+    }
+
+  private:
+    std::string Path;
+    SNDFILE *File = nullptr;
+    SF_INFO Info{};
+    sf_count_t FramesRead = 0;
+    std::string Truncation;
+    std::string Pending;
+};
+
+class TRawInput : public TSoundInput {
+  public:
+    TRawInput(int fd, int rate, int channels) : Fd(fd), Channels(channels) {
+        SetFormat(rate, channels);
+    }
+
+    std::string ProblemAtEnd() const override {
+        if (Leftover.empty()) {
+            return "";
+        }
+        return "the raw input ended inside a frame: " + std::to_string(Leftover.size()) +
+               " bytes left over (frames are " + std::to_string(2 * Channels) + " bytes)";
+    }
+
+  protected:
+    std::size_t ReadFrames(double *interleaved, std::size_t frames) override {
+        const std::size_t frameBytes = 2 * static_cast<std::size_t>(Channels);
+        std::vector<unsigned char> bytes(Leftover);
+        bytes.resize(frames * frameBytes);
+        std::size_t have = Leftover.size();
+        // One read at a time: on a pipe, decode what has come instead of waiting for a full chunk.
+        while (have < frameBytes) {
+            const ssize_t got = ::read(Fd, bytes.data() + have, bytes.size() - have);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                throw TInputError(std::string("error reading standard input: ") +
+                                  std::strerror(errno));
+            }
+            if (got == 0) {
+                Leftover.assign(bytes.begin(), bytes.begin() + have);
+                return 0;
+            }
+            have += static_cast<std::size_t>(got);
+        }
+        const std::size_t whole = have / frameBytes;
+        for (std::size_t i = 0; i < whole * Channels; ++i) {
+            const auto value = static_cast<std::uint16_t>(
+                bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8));
+            interleaved[i] = static_cast<std::int16_t>(value);
+        }
+        Leftover.assign(bytes.begin() + whole * frameBytes, bytes.begin() + have);
+        return whole;
+    }
+
+  private:
+    int Fd;
+    int Channels;
+    std::vector<unsigned char> Leftover; // bytes of a frame not yet complete
+};
+
+} // namespace
+
+// Mixes frames to mono and, when the rate is not 48000 Hz, resamples with libsoxr.
+struct TSoundInput::TConverter {
+    int Rate = 48000;
+    int Channels = 1;
+    soxr_t Resampler = nullptr;
+    std::vector<double> Frames; // interleaved frames as read
+    std::vector<double> Mono;   // mixed, at the source rate
+    std::vector<double> Output; // at 48000 Hz, not yet handed out
+    std::size_t OutputNext = 0; // first sample of Output not yet handed out
+    bool SourceEnded = false;   // the source has no more frames
+    bool Drained = false;       // nothing more will come out
+    std::string Error;          // a read error to report once what came before is out
+
+    // Reads the next chunk of frames and converts it into Output.
+    void Refill(TSoundInput &source);
+
+    TConverter(int rate, int channels) : Rate(rate), Channels(channels) {
+        if (rate != static_cast<int>(BlockRate)) {
+            soxr_error_t error = nullptr;
+            const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+            const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+            Resampler = soxr_create(rate, BlockRate, 1, &error, &io, &quality, nullptr);
+            if (error != nullptr) {
+                throw TInputError(std::string("cannot resample from ") + std::to_string(rate) +
+                                  " Hz: " + error);
+            }
+        }
+    }
+    ~TConverter() { soxr_delete(Resampler); }
+    TConverter(const TConverter &) = delete;
+    TConverter &operator=(const TConverter &) = delete;
+};
+
+std::unique_ptr<TSoundInput> TSoundInput::OpenFile(const std::string &path) {
+    return std::make_unique<TFileInput>(path);
+}
+
+std::unique_ptr<TSoundInput> TSoundInput::OpenRaw(int fd, int rate, int channels) {
+    return std::make_unique<TRawInput>(fd, rate, channels);
+}
+
+void TSoundInput::SetFormat(int rate, int channels) {
+    if (rate <= 0 || channels <= 0) {
+        throw TInputError("unsupported format: " + std::to_string(rate) + " Hz, " +
+                          std::to_string(channels) + " channels");
+    }
+    Converter = std::make_shared<TConverter>(rate, channels);
+}
+
+std::size_t TSoundInput::Read(std::int16_t *samples, std::size_t count) {
+    TConverter &c = *Converter;
+    if (!c.Error.empty()) {
+        throw TInputError(c.Error);
+    }
+    std::size_t done = 0;
+    while (done < count) {
+        if (c.OutputNext < c.Output.size()) {
+            const std::size_t n = std::min(count - done, c.Output.size() - c.OutputNext);
+            for (std::size_t i = 0; i < n; ++i) {
+                samples[done + i] = RoundToSample(c.Output[c.OutputNext + i]);
+            }
+            done += n;
+            c.OutputNext += n;
+            continue;
+        }
+        if (c.Drained) {
+            break;
+        }
+        try {
+            c.Refill(*this);
+        } catch (const TInputError &error) {
+            if (done == 0) {
+                throw;
+            }
+            c.Error = error.what(); // hand out what came before it first
+            break;
+        }
+    }
+    return done;
+}
+
+void TSoundInput::TConverter::Refill(TSoundInput &source) {
+    Output.clear();
+    OutputNext = 0;
+    if (!SourceEnded) {
+        Frames.resize(ChunkFrames * Channels);
+        const std::size_t frames = source.ReadFrames(Frames.data(), ChunkFrames);
+        SourceEnded = frames == 0;
+        Mono.resize(frames);
+        for (std::size_t f = 0; f < frames; ++f) {
+            double sum = 0;
+            for (int ch = 0; ch < Channels; ++ch) {
+                sum += Frames[f * Channels + ch];
+            }
+            Mono[f] = Channels == 1 ? sum : sum / Channels;
+        }
+        if (Resampler == nullptr) {
+            Output.swap(Mono);
+            Drained = SourceEnded;
+            return;
+        }
+    }
+    // Without more input, a null input makes the resampler flush what it still holds.
+    const double *in = SourceEnded ? nullptr : Mono.data();
+    const std::size_t inLength = SourceEnded ? 0 : Mono.size();
+    std::size_t consumed = 0;
+    do {
+        const std::size_t room =
+            2 * ChunkFrames * static_cast<std::size_t>(std::ceil(BlockRate / Rate)) + 1024;
+        const std::size_t made0 = Output.size();
+        Output.resize(made0 + room);
+        std::size_t used = 0;
+        std::size_t made = 0;
+        if (const soxr_error_t error =
+                soxr_process(Resampler, in == nullptr ? nullptr : in + consumed,
+                             inLength - consumed, &used, Output.data() + made0, room, &made)) {
+            throw TInputError(std::string("resampling failed: ") + error);
+        }
+        Output.resize(made0 + made);
+        consumed += used;
+        if (SourceEnded && made == 0) {
+            Drained = true;
+            return;
+        }
+        if (SourceEnded) {
+            return;
+        }
+    } while (consumed < inLength);
+}

@@ -1,0 +1,38 @@
+// Sound for the engine from a file or a raw stream: read, mixed to mono,
+// converted to 48000 Hz and rounded to 16-bit samples.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// A problem with the input, worded for the user; what was read before it is still valid.
+class TInputError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class TSoundInput {
+  public:
+    virtual ~TSoundInput() = default;
+    // A sound file of any format libsndfile reads; throws TInputError when it cannot be used.
+    static std::unique_ptr<TSoundInput> OpenFile(const std::string &path);
+    // Raw signed 16-bit little-endian PCM with interleaved channels from a file descriptor.
+    static std::unique_ptr<TSoundInput> OpenRaw(int fd, int rate, int channels);
+
+    // Up to count samples at 48000 Hz; fewer only at the end; throws TInputError on a read error.
+    std::size_t Read(std::int16_t *samples, std::size_t count);
+    // A problem found after the last sample was read (such as a truncated file), or "".
+    virtual std::string ProblemAtEnd() const { return ""; }
+
+  protected:
+    // Frames of the source's own rate and channels, in 16-bit units; 0 at the end; may throw.
+    virtual std::size_t ReadFrames(double *interleaved, std::size_t frames) = 0;
+    // Prepares the mixing and resampling for the source's format.
+    void SetFormat(int rate, int channels);
+
+  private:
+    struct TConverter;
+    std::shared_ptr<TConverter> Converter; // mono mixing and the resampler
+};
