@@ -101,9 +101,17 @@ class TFormMembers {
                                return field != nullptr;
                            }});
     }
-    // A handler that event properties may name.
-    void Handler(const std::string &name, TReader::THandler handler) {
-        FHandlers[name] = std::move(handler);
+    // A handler that event properties may name: a method (Sender) of the form.
+    template <class F>
+    void Handler(const std::string &name, F *form, void (F::*method)(TObject *)) {
+        FHandlers[name] =
+            TNotifyEvent([form, method](TObject *sender) { (form->*method)(sender); });
+    }
+    // A handler (Sender, CanClose) of the form.
+    template <class F>
+    void Handler(const std::string &name, F *form, void (F::*method)(TObject *, bool &)) {
+        FHandlers[name] = TCloseQueryEvent(
+            [form, method](TObject *sender, bool &canClose) { (form->*method)(sender, canClose); });
     }
 
   private:

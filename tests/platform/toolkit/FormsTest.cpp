@@ -1,0 +1,299 @@
+// Forms and controls without a display: descriptions read into forms, form
+// events, alignment, memo, combo box and status bar logic.
+// GoogleTest first: FLTK's headers bring X11's macros, such as None.
+#include <gtest/gtest.h>
+
+#include "TestForms.h"
+
+#include "platform/toolkit/FormReader.h"
+
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Menu_Button.H>
+
+#include <cstdlib>
+
+namespace {
+
+struct TBounds {
+    int Left, Top, Width, Height;
+    bool operator==(const TBounds &) const = default;
+};
+
+TBounds BoundsOf(const TControl &c) { return {c.Left(), c.Top(), c.Width(), c.Height()}; }
+
+class Forms : public ::testing::Test {
+  protected:
+    void TearDown() override { Application.DestroyForms(); }
+};
+
+TEST_F(Forms, DescriptionsBuildEveryComponentWithItsProperties) {
+    TTestMainForm *main = nullptr;
+    TTestSettingsForm *settings = nullptr;
+    Application.CreateForm(main);
+    Application.CreateForm(settings);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(Application.MainForm(), main);
+    EXPECT_EQ(main->Events, std::vector<std::string>{"create"});
+
+    EXPECT_EQ(main->Name(), "TestMainForm");
+    EXPECT_EQ(main->Caption(), " Test Decoder");
+    EXPECT_EQ(main->Color(), clBlack);
+    EXPECT_EQ(main->Position(), poScreenCenter);
+    EXPECT_EQ(main->Constraints().MaxWidth, 492);
+    EXPECT_EQ(main->Icon().Pixel(1, 0), clNone);
+    EXPECT_FALSE(main->Showing()) << "a created form stays hidden until shown";
+
+    // The memo fills what the bottom panel and the status bar leave.
+    EXPECT_EQ(BoundsOf(*main->Memo1), (TBounds{0, 0, 492, 352}));
+    EXPECT_EQ(BoundsOf(*main->Panel1), (TBounds{0, 352, 492, 38}));
+    EXPECT_EQ(BoundsOf(*main->StatusBar), (TBounds{0, 390, 492, 21}));
+    EXPECT_EQ(main->Memo1->Font().Name, "Courier New");
+    EXPECT_EQ(main->Memo1->Font().Color, clLime);
+    EXPECT_EQ(main->Memo1->ScrollBars(), ssVertical);
+    EXPECT_EQ(main->Memo1->Text(), "");
+    EXPECT_EQ(main->StatusBar->Panels.Count(), 1);
+    EXPECT_EQ(main->StatusBar->Panels[0].Width(), 190);
+    EXPECT_EQ(main->StatusBar->Panels[0].Bevel(), pbLowered);
+
+    // Children of the panel, with the panel's black and the form's font where not their own.
+    EXPECT_EQ(main->LedDisplay->Parent(), main->Panel1);
+    EXPECT_EQ(main->LedDisplay->Color(), clBlack);
+    EXPECT_EQ(main->cbAgc->Color(), clBlack);
+    EXPECT_EQ(main->cbAgc->Font().Color, clGreen);
+    EXPECT_EQ(main->SpeedButton2->Font().Color, clWindowText);
+    EXPECT_EQ(BoundsOf(*main->ImgScale), (TBounds{20, 20, 4, 2})) << "AutoSize takes the picture's";
+    EXPECT_EQ(main->ImgScale->Picture().Pixel(0, 0), RGB(0, 174, 0));
+    EXPECT_EQ(main->SpeedButton1->Glyph().Pixel(1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(main->SpeedButton1->Glyph().Pixel(0, 15), RGB(192, 192, 192));
+
+    const TLedDisplay &led = *main->LedDisplay;
+    EXPECT_EQ(BoundsOf(led), (TBounds{19, 11, 150, 8}));
+    EXPECT_EQ(led.Orientation(), loHorizontal);
+    EXPECT_FALSE(led.Ctl3D());
+    EXPECT_EQ(led.Spacing(), 0);
+    EXPECT_EQ(led.Max(), 32767);
+    EXPECT_EQ(led.BlockACount() * 10000 + led.BlockBCount() * 100 + led.BlockCCount(), 350906);
+    EXPECT_EQ(led.ActiveColor2(), clYellow);
+    EXPECT_EQ(led.DeadColor3(), clBtnShadow);
+
+    main->SpeedButton1->Click();
+    EXPECT_EQ(main->Events.back(), "clear") << "OnClick bound by name";
+
+    EXPECT_EQ(settings->BorderStyle(), bsDialog);
+    EXPECT_EQ(settings->FormStyle(), fsStayOnTop);
+    EXPECT_EQ(BoundsOf(*settings), (TBounds{713, 168, 235, 124}));
+    EXPECT_EQ(settings->PageControl->ActivePage(), settings->TabSheet2);
+    EXPECT_EQ(settings->TabSheet2->Caption(), "Devices");
+    EXPECT_EQ(settings->Label2->Caption(), "Waveform Record (RX) :");
+    EXPECT_EQ(settings->CbWaveInDevice->Parent(), settings->TabSheet2);
+    EXPECT_EQ(settings->CbWaveInDevice->ItemHeight(), 13);
+    EXPECT_EQ(settings->CbWaveInDevice->Font().Charset, "RUSSIAN_CHARSET");
+}
+
+// A form whose description the test supplies; it has one handler and may declare Memo1.
+class TLooseForm : public TForm {
+  public:
+    explicit TLooseForm(const char *text, bool withMemo = false)
+        : TForm("TLooseForm", text), wantMemo(withMemo) {}
+    TMemo *Memo1 = nullptr;
+    void Known(TObject *) {}
+
+  protected:
+    void DeclareMembers(TFormMembers &members) override {
+        members.Handler("Known", this, &TLooseForm::Known);
+        if (wantMemo)
+            members.Component("Memo1", Memo1);
+    }
+
+  private:
+    bool wantMemo;
+};
+
+TEST_F(Forms, BadDescriptionsFailWithAnErrorNamingTheFault) {
+    struct TCase {
+        const char *Text;
+        bool WantMemo;
+        const char *Message; // a part of the error's text
+    };
+    const TCase cases[] = {
+        {"object F: TLooseForm\n  object M: TMemoX\n  end\nend", false,
+         "line 2: unknown class \"TMemoX\" of M"},
+        {"object F: TLooseForm\n  Colour = clRed\nend", false,
+         "line 2: unknown property \"Colour\" of F (TForm)"},
+        {"object F: TLooseForm\n  object M: TMemo\n    Lines = 3\n  end\nend", false,
+         "line 3: unknown property \"Lines\" of M (TMemo)"},
+        {"object F: TLooseForm\n  OnShow = FormShoww\nend", false,
+         "no handler named \"FormShoww\""},
+        {"object F: TLooseForm\n  OnCloseQuery = Known\nend", false,
+         "\"Known\" does not take (Sender, CanClose)"},
+        {"object F: TLooseForm\n  ClientWidth = 'wide'\nend", false,
+         "property ClientWidth of F (TForm): expected a number, found a string"},
+        {"object F: TLooseForm\n  ClientWidth = 4294967296\nend", false, "out of the 32-bit range"},
+        {"object F: TLooseForm\n  Position = poCentre\nend", false,
+         "\"poCentre\" is not one of poDesigned, poScreenCenter"},
+        {"object F: TLooseForm\n  Color = clPink\nend", false, "unknown colour \"clPink\""},
+        {"object F: TLooseForm\n  Caption = 'open\nend", false, "line 2: a string is not closed"},
+        {"object F: TLooseForm\n  Caption = 'x'\n", false, "found the end of the text"},
+        {"object F: TOtherForm\nend", false, "the description is of TOtherForm, not of TLooseForm"},
+        {"object F: TLooseForm\nend", true, "the description creates no component Memo1"},
+        {"object F: TLooseForm\n  object Memo1: TPanel\n  end\nend", true,
+         "the component Memo1 has another class than its field"},
+        {"object F: TLooseForm\n  object A: TPanel\n  end\n  object A: TLabel\n  end\nend", false,
+         "line 4: a second component named A"},
+        {"object F: TLooseForm\n  object P: TPageControl\n    ActivePage = Nowhere\n  end\nend",
+         false, "Nowhere is no tab sheet of it"},
+        {"object F: TLooseForm\n  object I: TImage\n    Picture.Data = ('1 1 1 1' 'k c #000000' "
+         "'x')\n  end\nend",
+         false, "picture data: row 0 uses the undefined colour 'x'"},
+        {"object F: TLooseForm\n  object I: TImage\n    Picture.Data = ('2 2 1 1' 'k c #000000' "
+         "'kk')\n  end\nend",
+         false, "picture data: expected 4 lines, found 3"},
+    };
+    for (const TCase &c : cases) {
+        try {
+            TLooseForm form(c.Text, c.WantMemo);
+            ReadForm(form, c.Text);
+            ADD_FAILURE() << "no error for:\n" << c.Text;
+        } catch (const EToolkitError &error) {
+            EXPECT_NE(std::string(error.what()).find(c.Message), std::string::npos)
+                << "error: " << error.what() << "\nwanted: " << c.Message;
+            EXPECT_NE(std::string(error.what()).find("TLooseForm description"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+// The same faults through the application: the reference is cleared and no form is kept.
+class TBrokenForm : public TForm {
+  public:
+    TBrokenForm() : TForm("TBrokenForm", "object F: TBrokenForm\n  Bogus = 1\nend") {}
+
+  protected:
+    void DeclareMembers(TFormMembers &) override {}
+};
+
+TEST_F(Forms, AFormThatFailsToLoadIsNotKept) {
+    TBrokenForm *broken = nullptr;
+    EXPECT_THROW(Application.CreateForm(broken), EToolkitError);
+    EXPECT_EQ(broken, nullptr);
+    EXPECT_EQ(Application.MainForm(), nullptr);
+}
+
+TEST_F(Forms, ShowCloseAndDestroyRunTheirEventsInOrder) {
+    TTestMainForm *main = nullptr;
+    TTestSettingsForm *settings = nullptr;
+    Application.CreateForm(main);
+    Application.CreateForm(settings);
+
+    main->Show();
+    main->Show(); // already shown: brought to the front, no second OnShow
+    EXPECT_TRUE(main->Showing());
+    settings->Show();
+    settings->sbOk->Click();
+    EXPECT_FALSE(settings->Showing());
+    settings->Show();
+    settings->Close(); // the close box of a form that is not the main one only hides it
+    EXPECT_FALSE(settings->Showing());
+    EXPECT_EQ(settings->Events, (std::vector<std::string>{"show", "ok", "show"}));
+    EXPECT_FALSE(Application.Terminated());
+
+    main->AllowClose = false;
+    main->Close();
+    EXPECT_TRUE(main->Showing());
+    EXPECT_FALSE(Application.Terminated());
+    main->AllowClose = true;
+    main->Close();
+    EXPECT_FALSE(main->Showing());
+    EXPECT_TRUE(Application.Terminated());
+
+    std::vector<std::string> *events = &main->Events;
+    std::vector<std::string> seen;
+    main->OnDestroy = [&seen, events](TObject *) {
+        *events = {};
+        seen.push_back("destroy");
+    };
+    Application.DestroyForms();
+    EXPECT_EQ(seen, std::vector<std::string>{"destroy"});
+    EXPECT_EQ(Application.MainForm(), nullptr);
+}
+
+TEST_F(Forms, ChangingTheHeightResizesOnlyTheClientAlignedControl) {
+    TTestMainForm *main = nullptr;
+    Application.CreateForm(main);
+    main->SetHeight(500);
+    EXPECT_EQ(BoundsOf(*main->Memo1), (TBounds{0, 0, 492, 441}));
+    EXPECT_EQ(BoundsOf(*main->Panel1), (TBounds{0, 441, 492, 38}));
+    EXPECT_EQ(BoundsOf(*main->StatusBar), (TBounds{0, 479, 492, 21}));
+    EXPECT_EQ(BoundsOf(*main->LedDisplay), (TBounds{19, 11, 150, 8}));
+}
+
+TEST(Memo, TextAppendAndLinesAdd) {
+    struct TCase {
+        const char *Before;
+        const char *Line;
+        const char *After;
+    };
+    const TCase cases[] = {{"", ">", ">"},
+                           {">12 : 05.03.2024 09:07:02", ">", ">12 : 05.03.2024 09:07:02\n>"},
+                           {"a\n", ">", "a\n>"}};
+    TMemo memo(nullptr);
+    for (const TCase &c : cases) {
+        memo.SetText(c.Before);
+        memo.Lines.Add(c.Line);
+        EXPECT_EQ(memo.Text(), c.After) << "before: \"" << c.Before << "\"";
+    }
+    memo.SetText(">");
+    memo.SetText(memo.Text() + "5");
+    memo.Append("6");
+    EXPECT_EQ(memo.Text(), ">56");
+    EXPECT_EQ(memo.TextLength(), 3);
+    memo.Clear();
+    EXPECT_EQ(memo.Text(), "");
+}
+
+TEST(ComboBox, ChangeIsRaisedByTheUserAndNotByCode) {
+    TComboBox combo(nullptr);
+    std::vector<int> changes;
+    combo.OnChange = [&](TObject *) { changes.push_back(combo.ItemIndex()); };
+    combo.Items.Add("0 : Line/In & more_");
+    combo.Items.Add("1 : Unsupported Device");
+    EXPECT_EQ(combo.ItemIndex(), -1);
+
+    combo.SetItemIndex(1);
+    EXPECT_EQ(combo.Text(), "1 : Unsupported Device");
+    combo.SetItemIndex(5);
+    EXPECT_EQ(combo.ItemIndex(), -1);
+    EXPECT_EQ(combo.Text(), "");
+    combo.SetItemIndex(0);
+    EXPECT_TRUE(changes.empty()) << "ItemIndex set by code raised OnChange";
+
+    // A choice in the drop-down list, the way FLTK delivers a click on an entry; twice the same.
+    auto *choice = static_cast<Fl_Input_Choice *>(combo.Widget());
+    Fl_Menu_Button *menu = choice->menubutton();
+    menu->picked(&menu->menu()[1]);
+    EXPECT_EQ(combo.Text(), "1 : Unsupported Device");
+    menu->picked(&menu->menu()[1]);
+    menu->picked(&menu->menu()[0]);
+    EXPECT_EQ(combo.Text(), "0 : Line/In & more_") << "the entry is shown as added";
+    EXPECT_EQ(changes, (std::vector<int>{1, 1, 0}));
+
+    // An edit of the text field selects the entry it matches, or none.
+    changes.clear();
+    choice->input()->value("1 : Unsupported Device");
+    choice->input()->set_changed();
+    choice->input()->do_callback();
+    choice->input()->value("1 : Unsupp");
+    choice->input()->set_changed();
+    choice->input()->do_callback();
+    EXPECT_EQ(changes, (std::vector<int>{1, -1}));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    unsetenv("DISPLAY"); // these tests show that form logic runs without one
+    Application.Initialize();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
