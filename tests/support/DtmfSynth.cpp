@@ -110,11 +110,12 @@ std::vector<TBlockSamples> ToBlocks(const TPcm &pcm) {
     return blocks;
 }
 
-void WriteWav(const std::string &path, const TPcm &samples, int rate, int channels) {
+void WriteWav(const std::string &path, const TPcm &samples, int rate, int channels, int format) {
+    static_assert((SF_FORMAT_WAV | SF_FORMAT_PCM_16) == 0x010002);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = format;
     SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) {
         throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));

@@ -54,5 +54,7 @@ double NoiseRmsForSnr(const TKeyShape &shape, double snrDb);
 TPcm ToPcm(const TSignal &signal);
 // Cut into blocks, the last one padded with zeros.
 std::vector<TBlockSamples> ToBlocks(const TPcm &pcm);
-// Writes a 16-bit PCM WAV file (channels interleaved); throws std::runtime_error on failure.
-void WriteWav(const std::string &path, const TPcm &samples, int rate, int channels = 1);
+// Writes a sound file (channels interleaved) of a libsndfile format, by default 16-bit WAV;
+// throws std::runtime_error on failure.
+void WriteWav(const std::string &path, const TPcm &samples, int rate, int channels = 1,
+              int format = 0x010002);

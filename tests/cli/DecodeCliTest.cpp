@@ -1,0 +1,325 @@
+// ombrel-decode as a user runs it: generated WAV, FLAC and raw input at several
+// rates and channel counts, the trace, a live pipe, and bad input of every kind.
+#include "cli/DecodeOutput.h"
+
+#include "tests/support/DtmfSynth.h"
+#include "tests/support/MemoHost.h"
+#include "tests/support/ProcessRun.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+const std::string AllKeys = "123A456B789C*0#D";
+const std::string Decoder = OMBREL_DECODE;
+
+TProcessResult Decode(std::vector<std::string> args, const std::string &input = "") {
+    args.insert(args.begin(), Decoder);
+    return RunProcess(args, input);
+}
+
+std::string RawBytes(const TPcm &pcm) {
+    std::string bytes;
+    for (const std::int16_t v : pcm) {
+        bytes += static_cast<char>(static_cast<std::uint16_t>(v) & 0xFF);
+        bytes += static_cast<char>(static_cast<std::uint16_t>(v) >> 8);
+    }
+    return bytes;
+}
+
+// The same sound in every channel, channels interleaved.
+TPcm Interleave(const TPcm &mono, int channels) {
+    TPcm out;
+    for (const std::int16_t v : mono) {
+        out.insert(out.end(), channels, v);
+    }
+    return out;
+}
+
+// Each key for 0.1 s and a pause of 0.1 s, synthesised at the given rate.
+TPcm AtRate(const std::string &keys, int rate) {
+    constexpr double TwoPi = 6.283185307179586;
+    TSignal s;
+    for (const char key : keys) {
+        const auto [low, high] = KeyFrequencies(key);
+        for (int i = 0; i < rate / 10; ++i) {
+            s.push_back(8000 *
+                        (std::sin(TwoPi * low * i / rate) + std::sin(TwoPi * high * i / rate)));
+        }
+        s.insert(s.end(), rate / 10, 0.0);
+    }
+    return ToPcm(s);
+}
+
+const std::regex LocalStamp(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)");
+
+TEST(DecodeCliTest, FileGivesTranscriptWithThePositionInTheFile) {
+    const TTempDir dir;
+    const TPcm pcm = ToPcm(KeySequence(AllKeys, 0.1, 0.1));
+    WriteWav(dir.File("keys.wav"), pcm, 48000);
+    const TProcessResult r = Decode({dir.File("keys.wav")});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.Out, m, std::regex(R"(>(\S+) : \+00:00:(\d\d\.\d\d\d)\n>\n)")))
+        << r.Out;
+    EXPECT_EQ(m[1], AllKeys);
+    // The last key starts at 3.0 s and is written when its second block has been analysed,
+    // two to three blocks later; the line closes 51 blocks (1.088 s) after that.
+    EXPECT_NEAR(std::stod(m[2]), 3.0 + 2.5 * BlockSeconds + 1.088, 0.6 * BlockSeconds);
+}
+
+TEST(DecodeCliTest, WallClockStampsAFileWithTheLocalTime) {
+    const TTempDir dir;
+    WriteWav(dir.File("keys.wav"), ToPcm(KeySequence("42", 0.1, 0.1)), 48000);
+    const TProcessResult r = Decode({"--wall-clock", dir.File("keys.wav")});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(std::regex_match(
+        r.Out, std::regex(">42 : " + std::string(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)") + "\n>\n")))
+        << r.Out;
+}
+
+TEST(DecodeCliTest, EveryRateAndChannelCountFromFilesAndPipes) {
+    const struct {
+        int Rate, Channels;
+    } formats[] = {{48000, 1}, {48000, 2}, {8000, 1}, {44100, 2}, {96000, 1}, {22050, 6}};
+    const TTempDir dir;
+    for (const auto &f : formats) {
+        const TPcm pcm = Interleave(AtRate(AllKeys, f.Rate), f.Channels);
+        const std::string where = std::to_string(f.Rate) + " Hz, " + std::to_string(f.Channels);
+        const std::string wav = dir.File("keys.wav");
+        WriteWav(wav, pcm, f.Rate, f.Channels);
+        const TProcessResult file = Decode({wav});
+        ASSERT_EQ(file.ExitCode, 0) << where << file.Err;
+        EXPECT_EQ(file.Out.substr(0, 1 + AllKeys.size() + 4), ">" + AllKeys + " : +") << where;
+
+        const TProcessResult pipe =
+            Decode({"--rate", std::to_string(f.Rate), "--channels=" + std::to_string(f.Channels)},
+                   RawBytes(pcm));
+        ASSERT_EQ(pipe.ExitCode, 0) << where << pipe.Err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(pipe.Out, m, std::regex(">(\\S+) : (.*)\n>\n"))) << pipe.Out;
+        EXPECT_EQ(m[1], AllKeys) << where;
+        EXPECT_TRUE(std::regex_match(m[2].str(), LocalStamp)) << m[2];
+    }
+}
+
+TEST(DecodeCliTest, FlacAndFloatFilesDecodeToo) {
+    const TTempDir dir;
+    const TPcm pcm = ToPcm(KeySequence(AllKeys, 0.1, 0.1));
+    for (const int format : {0x170002 /* FLAC, 16 bit */, 0x010006 /* WAV, float */}) {
+        const std::string path = dir.File("keys.snd");
+        WriteWav(path, pcm, 48000, 1, format);
+        const TProcessResult r = Decode({path});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.Out.substr(0, 1 + AllKeys.size()), ">" + AllKeys) << std::hex << format;
+    }
+}
+
+// The trace the engine itself gives for pcm, with the zero padding and trailing silence.
+std::string EngineTrace(const TPcm &pcm, bool agc) {
+    TMemoHost host;
+    host.Agc = agc;
+    TDecodingEngine engine(host);
+    std::string trace = "block\tpeak\tdetected\twritten\tstamp\n";
+    int index = 0;
+    const auto feed = [&](const TBlockSamples &block) {
+        engine.ProcessBlock(AsBuffer(block));
+        const TBlockReport &r = engine.LastBlock();
+        const auto shown = [](char c) { return c == ' ' ? '_' : c; };
+        trace += std::to_string(index++) + "\t" + std::to_string(r.Peak) + "\t" +
+                 shown(r.Detected) + "\t" + shown(r.Written) + "\t" + (r.Stamped ? "1" : "0") +
+                 "\n";
+    };
+    for (const TBlockSamples &block : ToBlocks(pcm)) {
+        feed(block);
+    }
+    do {
+        feed(TBlockSamples{});
+    } while (engine.StampPending());
+    return trace;
+}
+
+TEST(DecodeCliTest, TraceShowsEveryBlockAsTheEngineSawIt) {
+    TSignal s = KeySequence("9*", 0.1, 0.3);
+    AddWhiteNoise(s, 200, 3);
+    Append(s, Pause(0.01)); // ends inside a block
+    const TPcm pcm = ToPcm(s);
+    for (const bool agc : {false, true}) {
+        std::vector<std::string> args = {"--trace", "-"};
+        if (agc) {
+            args.push_back("--agc");
+        }
+        const TProcessResult r = Decode(args, RawBytes(pcm));
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.Out, EngineTrace(pcm, agc)) << "agc " << agc;
+        EXPECT_NE(r.Out.find("\t9\t9\t0\n"), std::string::npos);
+        EXPECT_EQ(r.Out.substr(r.Out.size() - 9), "\t0\t_\t_\t1\n") << "ends with the stamp";
+    }
+}
+
+TEST(DecodeCliTest, EmptyInputStillClosesTheTranscript) {
+    EXPECT_EQ(Decode({}).Out, ">\n");
+    EXPECT_EQ(Decode({"--trace"}).Out, "block\tpeak\tdetected\twritten\tstamp\n0\t0\t_\t_\t0\n");
+    const TTempDir dir;
+    WriteWav(dir.File("empty.wav"), {}, 48000);
+    const TProcessResult r = Decode({dir.File("empty.wav")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, ">\n");
+}
+
+TEST(DecodeCliTest, AKeyAtTheVeryEndIsStillWritten) {
+    const TPcm pcm = ToPcm(Key('C', 0.08)); // no pause after it
+    const TProcessResult r = Decode({}, RawBytes(pcm));
+    ASSERT_EQ(r.ExitCode, 0);
+    EXPECT_TRUE(std::regex_match(r.Out, std::regex(">C : .*\n>\n"))) << r.Out;
+}
+
+TEST(DecodeCliTest, HelpAndVersion) {
+    const TProcessResult help = Decode({"--help"});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_EQ(help.Out.rfind("Usage: ombrel-decode", 0), 0u);
+    const TProcessResult version = Decode({"--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_TRUE(std::regex_match(version.Out, std::regex("ombrel-decode \\d+\\.\\d+\\.\\d+\n")));
+}
+
+TEST(DecodeCliTest, BadOptionsAndNumbersAreOneClearLine) {
+    const struct {
+        std::vector<std::string> Args;
+        const char *Says;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--rate"}, "--rate needs a number"},
+        {{"--rate", "fast"}, "bad sample rate 'fast'"},
+        {{"--rate=0"}, "bad sample rate '0'"},
+        {{"--rate", "48000.5"}, "bad sample rate '48000.5'"},
+        {{"--rate", "99999999999"}, "bad sample rate"},
+        {{"--channels", "0"}, "bad channel count '0'"},
+        {{"--channels=-2"}, "bad channel count '-2'"},
+        {{"--agc=1"}, "--agc takes no value"},
+        {{"a.wav", "b.wav"}, "more than one input"},
+        {{"--rate", "8000", "some.wav"}, "raw input"},
+    };
+    for (const auto &c : cases) {
+        const TProcessResult r = Decode(c.Args);
+        EXPECT_EQ(r.ExitCode, 2) << c.Says;
+        EXPECT_EQ(r.Out, "") << c.Says;
+        EXPECT_EQ(r.Err.rfind("ombrel-decode: ", 0), 0u) << r.Err;
+        EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    }
+}
+
+TEST(DecodeCliTest, BadFilesAreReportedAndWhatCameBeforeStays) {
+    const TTempDir dir;
+    const TPcm pcm = ToPcm(KeySequence("0#", 0.1, 0.1));
+    WriteWav(dir.File("keys.wav"), pcm, 48000);
+    std::ifstream whole(dir.File("keys.wav"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), {});
+    const auto write = [&](const std::string &name, const std::string &content) {
+        std::ofstream(dir.File(name), std::ios::binary) << content;
+        return dir.File(name);
+    };
+    const struct {
+        std::string Path;
+        const char *Says;
+        const char *Out;
+    } cases[] = {
+        {dir.File("missing.wav"), "No such file", ""},
+        {write("text.wav", "hello, not a sound\n"), "Format not recognised", ""},
+        {write("header.wav", bytes.substr(0, 30)), "cannot read", ""},
+        {write("empty.wav", ""), "cannot read", ""},
+        {write("cut.wav", bytes.substr(0, bytes.size() * 3 / 4)), "truncated", ">0#"},
+        {dir.Path, "cannot read", ""},
+    };
+    for (const auto &c : cases) {
+        const TProcessResult r = Decode({c.Path});
+        EXPECT_EQ(r.ExitCode, 1) << c.Path << r.Err;
+        EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+        EXPECT_EQ(r.Out.rfind(c.Out, 0), 0u) << c.Path << ": " << r.Out;
+    }
+}
+
+TEST(DecodeCliTest, RawInputEndingInsideAFrameIsReportedAfterTheKeys) {
+    const std::string bytes = RawBytes(Interleave(ToPcm(KeySequence("7", 0.1, 0.1)), 2));
+    for (const std::string &tail : {std::string("x"), std::string("xyz")}) {
+        const TProcessResult r = Decode({"--channels", "2"}, bytes + tail);
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_EQ(r.Out.rfind(">7 : ", 0), 0u) << r.Out;
+        EXPECT_NE(r.Err.find("ended inside a frame"), std::string::npos) << r.Err;
+    }
+}
+
+// A decoder at the end of a live pipe: the keys and the closed line must come
+// out while the input is still open, not when it ends.
+TEST(DecodeCliTest, WritesAsItHappensAtTheEndOfAPipe) {
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[1]);
+        close(fromChild[0]);
+        execl(Decoder.c_str(), Decoder.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    signal(SIGPIPE, SIG_IGN);
+    TSignal s = KeySequence("85", 0.1, 0.1);
+    Append(s, Pause(1.5));
+    const std::string bytes = RawBytes(ToPcm(s));
+    ASSERT_EQ(write(toChild[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+
+    std::string out;
+    const std::regex closedLine(">85 : .*\n>");
+    while (!std::regex_search(out, closedLine)) {
+        pollfd p{fromChild[0], POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 20000), 1) << "no output while the pipe is open: " << out;
+        char buffer[256];
+        const ssize_t got = read(fromChild[0], buffer, sizeof buffer);
+        ASSERT_GT(got, 0) << out;
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(toChild[1]);
+    char buffer[256];
+    while (read(fromChild[0], buffer, sizeof buffer) > 0) {
+    }
+    close(fromChild[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(DecodeCliTest, PositionStampFormat) {
+    const struct {
+        std::int64_t Blocks;
+        const char *Text;
+    } cases[] = {{0, "+00:00:00.000"},
+                 {1, "+00:00:00.021"},
+                 {47, "+00:00:01.002"},
+                 {168750, "+01:00:00.000"},
+                 {168750 * 100, "+100:00:00.000"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(FilePositionText(c.Blocks), c.Text);
+    }
+}
+
+} // namespace
