@@ -7,12 +7,14 @@
 #include <benchmark/benchmark.h>
 #include <portaudio.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -96,24 +98,41 @@ class TCapture final : public TMessageTarget {
     bool FirstInBatch = false;
 };
 
+// Post to dispatch for 200 notifications in a row; the median and the worst of them.
 void BM_DataNotificationDelay(benchmark::State &state) {
     TCapture capture;
     capture.WaitForFlow();
     for (auto _ : state) {
         capture.Delays.clear();
-        while (capture.Delays.empty()) {
+        while (capture.Delays.size() < 200) {
             if (!capture.Pump()) {
                 state.SkipWithError("no audio arrives");
                 return;
             }
         }
-        state.SetIterationTime(std::chrono::duration<double>(capture.Delays.front()).count());
+        std::vector<double> us;
+        for (TClock::duration d : capture.Delays)
+            us.push_back(std::chrono::duration<double, std::micro>(d).count());
+        std::sort(us.begin(), us.end());
+        state.counters["median_us"] = us[us.size() / 2];
+        state.counters["p90_us"] = us[us.size() * 9 / 10];
+        state.counters["max_us"] = us.back();
     }
 }
-BENCHMARK(BM_DataNotificationDelay)
-    ->UseManualTime()
-    ->Iterations(200)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DataNotificationDelay)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// From waveInStart to the first filled header: what a fresh start waits for audio.
+void BM_FirstBlockAfterStart(benchmark::State &state) {
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        TCapture capture;
+        while (capture.Blocks == 0 && TClock::now() - start < 5s)
+            capture.Pump();
+        state.counters["first_block_ms"] =
+            std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+    }
+}
+BENCHMARK(BM_FirstBlockAfterStart)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 void BM_CaptureCpu(benchmark::State &state) {
     TCapture capture;
