@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs Ombrel. Until the window is there, this makes a
+# sample recording of all sixteen keys and decodes it with ombrel-decode.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$(nproc)"
+
+sample=$(mktemp --suffix=.wav)
+trap 'rm -f "$sample"' EXIT
+# Every key as its two tones for 100 ms, then 100 ms of silence.
+declare -A low=([1]=697 [2]=697 [3]=697 [A]=697 [4]=770 [5]=770 [6]=770 [B]=770
+                [7]=852 [8]=852 [9]=852 [C]=852 ['*']=941 [0]=941 ['#']=941 [D]=941)
+declare -A high=([1]=1209 [4]=1209 [7]=1209 ['*']=1209 [2]=1336 [5]=1336 [8]=1336 [0]=1336
+                 [3]=1477 [6]=1477 [9]=1477 ['#']=1477 [A]=1633 [B]=1633 [C]=1633 [D]=1633)
+chain=()
+for key in 1 2 3 A 4 5 6 B 7 8 9 C '*' 0 '#' D; do
+  chain+=(synth 0.1 sine "${low[$key]}" sine "${high[$key]}" remix - gain -6 : \
+          synth 0.1 sine 0 remix - gain -100 :)
+done
+unset 'chain[${#chain[@]}-1]'
+sox -q -n -r 48000 -c 1 -b 16 "$sample" "${chain[@]}"
+
+echo "Decoding a sample recording of the keys 123A456B789C*0#D:"
+build/dev/cli/ombrel-decode "$sample"
