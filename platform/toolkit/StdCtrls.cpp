@@ -28,7 +28,7 @@ std::string FlLabel(const std::string &caption) {
 TLabel::TLabel(TComponent *owner) : TControl(owner) {
     auto *box = NewWidget<Fl_Box>(0, 0, 65, 13);
     box->box(FL_NO_BOX);
-    box->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+    box->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE); // a longer text may run past
     SetWidget(box);
 }
 

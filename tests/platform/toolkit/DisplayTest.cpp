@@ -1,0 +1,170 @@
+// Forms on a real display (run under Xvfb): the level meter as a screenshot shows
+// it, posted messages inside the real warning box, and the application's loop.
+#include <gtest/gtest.h>
+
+#include "TestForms.h"
+
+#include "platform/toolkit/Dialogs.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UINT TestMessage = 0x3C0;
+
+// An RGB screenshot of one window, taken by ImageMagick's import as a binary PPM.
+struct TShot {
+    int Width = 0;
+    int Height = 0;
+    std::vector<unsigned char> Rgb;
+    TColor Pixel(int x, int y) const {
+        const unsigned char *p = &Rgb.at((std::size_t(y) * Width + x) * 3);
+        return RGB(p[0], p[1], p[2]);
+    }
+};
+
+TShot Screenshot(Fl_Window &window) {
+    XSync(fl_display, False);
+    char command[96];
+    std::snprintf(command, sizeof command, "import -window 0x%lx -depth 8 ppm:- 2>/dev/null",
+                  static_cast<unsigned long>(fl_xid(&window)));
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command, "r"), pclose);
+    TShot shot;
+    int maxValue = 0;
+    if (pipe == nullptr ||
+        std::fscanf(pipe.get(), "P6 %d %d %d", &shot.Width, &shot.Height, &maxValue) != 3 ||
+        maxValue != 255) {
+        shot.Width = shot.Height = 0;
+        return shot;
+    }
+    std::fgetc(pipe.get()); // the one blank after the header
+    shot.Rgb.resize(std::size_t(shot.Width) * shot.Height * 3);
+    if (std::fread(shot.Rgb.data(), 1, shot.Rgb.size(), pipe.get()) != shot.Rgb.size())
+        shot.Width = shot.Height = 0;
+    return shot;
+}
+
+// Runs the loop for a while, so the windows get mapped, exposed and drawn.
+void Settle() {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < end) {
+        Application.ProcessMessages();
+        Fl::wait(0.02);
+    }
+}
+
+class OnScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Application.CreateForm(Main);
+        Window = Main->Widget()->as_window();
+    }
+    void TearDown() override { Application.DestroyForms(); }
+
+    TTestMainForm *Main = nullptr;
+    Fl_Window *Window = nullptr;
+};
+
+TEST_F(OnScreen, MeterAtHalfScaleShowsTwentyFiveLitLeds) {
+    Main->Show();
+    Settle();
+    Main->LedDisplay->SetPosition(16384); // drawn at once, outside any paint cycle
+    TShot shot = Screenshot(*Window);
+    ASSERT_EQ(shot.Width, 492);
+    ASSERT_EQ(shot.Height, 411);
+    // The panel starts at row 352; the meter at panel (19, 11): LED n is window column
+    // 20 + 3n, rows 365 to 368.
+    for (int n = 0; n < 50; ++n) {
+        TColor want = n < 25 ? RGB(0, 255, 0) : RGB(128, 128, 128);
+        for (int y = 365; y <= 368; ++y)
+            EXPECT_EQ(shot.Pixel(20 + 3 * n, y), want) << "LED " << n << ", row " << y;
+        EXPECT_EQ(shot.Pixel(21 + 3 * n, 366), clBlack) << "gap after LED " << n;
+    }
+    EXPECT_EQ(shot.Pixel(20, 364), clBlack);
+    EXPECT_EQ(shot.Pixel(20, 369), clBlack);
+
+    // After being covered and exposed again the window shows the same.
+    Window->redraw();
+    Settle();
+    EXPECT_EQ(Screenshot(*Window).Rgb, shot.Rgb);
+}
+
+TEST_F(OnScreen, FirstShowingCentresTheFormOnTheScreen) {
+    Main->Show();
+    Settle();
+    EXPECT_EQ(Main->Left(), (Fl::w() - 492) / 2);
+    EXPECT_EQ(Main->Top(), (Fl::h() - 411) / 2);
+    EXPECT_EQ(Window->x(), Main->Left());
+}
+
+TEST_F(OnScreen, WarningBoxDispatchesPostedMessagesUntilOk) {
+    constexpr int count = 300;
+    Main->Show();
+    Settle();
+    Main->OnMessage = [](TMessage &message) {
+        if (message.LParam != count - 1)
+            return;
+        // The last message presses OK, as a click on the box's button does.
+        Fl_Window *box = Fl::modal();
+        ASSERT_NE(box, nullptr);
+        for (int i = 0; i < box->children(); ++i)
+            if (auto *ok = dynamic_cast<Fl_Return_Button *>(box->child(i)))
+                ok->do_callback();
+    };
+    HWND handle = Main->Handle();
+    std::thread poster([handle] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the box is up by then
+        for (int i = 0; i < count; ++i)
+            PostMessage(handle, TestMessage, 0, i);
+    });
+    EXPECT_EQ(MessageDlg("Can`t open audio device !\nThe device is busy.", mtWarning, {mbOK}, 0),
+              mrOk);
+    poster.join();
+    ASSERT_EQ(Main->Received.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(Main->Received[i].LParam, i);
+}
+
+TEST_F(OnScreen, RunShowsTheMainFormAndEndsWhenItCloses) {
+    std::vector<std::string> events;
+    TNotifyEvent destroy = Main->OnDestroy;
+    Main->OnDestroy = [&events, destroy, this](TObject *sender) {
+        destroy(sender);
+        events = Main->Events;
+    };
+    Main->OnMessage = [this](TMessage &message) {
+        if (message.LParam == 99)
+            Main->Close();
+    };
+    HWND handle = Main->Handle();
+    std::thread poster([handle] {
+        for (int i = 0; i < 100; ++i)
+            PostMessage(handle, TestMessage, 0, i);
+    });
+    Application.Run();
+    poster.join();
+    EXPECT_EQ(events, (std::vector<std::string>{"create", "show", "closequery", "destroy"}));
+    EXPECT_EQ(Application.MainForm(), nullptr);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Application.Initialize();
+    if (!Application.HasDisplay()) {
+        std::fprintf(stderr, "DisplayTest needs a display: run it under run-with-xvfb.sh\n");
+        return 1;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
