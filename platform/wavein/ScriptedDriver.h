@@ -50,9 +50,8 @@ class TScriptedWaveIn final : public TWaveInDriver {
     void AfterCall(const TWaveInCallRecord &call) override;
     bool KeepCloseNotification(HWND window, HWAVEIN handle) override;
 
-    class TStream;
-
   private:
+    class TStream;
     struct THeldClose {
         HWND Window;
         HWAVEIN Handle;

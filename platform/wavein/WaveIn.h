@@ -71,9 +71,8 @@ UINT waveInGetNumDevs();
 // Fills caps (size must be sizeof(WAVEINCAPSA)) for a device or WAVE_MAPPER.
 MMRESULT waveInGetDevCapsA(UINT device, WAVEINCAPSA *caps, UINT size);
 
-// Opens a device (posting MM_WIM_OPEN), or with WAVE_FORMAT_QUERY only asks whether
-// it takes the format. callback is the window for CALLBACK_WINDOW; instance is kept
-// for the caller. A failed open stores 0 in *handle.
+// Opens a device and posts MM_WIM_OPEN to the callback window (a failure stores 0 in
+// *handle); with WAVE_FORMAT_QUERY only asks whether the device takes the format.
 MMRESULT waveInOpen(HWAVEIN *handle, UINT device, const WAVEFORMATEX *format, DWORD_PTR callback,
                     DWORD_PTR instance, DWORD flags);
 
