@@ -14,7 +14,6 @@ namespace {
 constexpr int N = BlockSamples;
 constexpr int Bits = 10;                        // log2 of N
 constexpr int Passed = TBandFilter::PassedBins; // bins that survive the filter
-constexpr double TwoPi = 6.283185307179586;
 
 // Four doubles side by side; each lane does exactly the scalar operation.
 typedef double TQuad __attribute__((vector_size(4 * sizeof(double))));
@@ -50,8 +49,8 @@ struct TTwiddleTable {
 };
 
 struct TTables {
-    TTwiddleTable Forward{TwoPi};
-    TTwiddleTable Inverse{-TwoPi};
+    TTwiddleTable Forward{ForwardAngle};
+    TTwiddleTable Inverse{-ForwardAngle};
     std::array<std::uint16_t, N> Reversed{}; // BitReverse of every index
     TTables() {
         for (int i = 0; i < N; ++i) {

@@ -79,8 +79,7 @@ void TDecodingEngine::AnalyzeBlock() {
     ToneSumsOfBlock = Tones().Sums(Previous);
     std::array<double, 8> levels;
     for (int t = 0; t < 8; ++t) {
-        levels[t] =
-            (std::fabs(ToneSumsOfBlock.S[t]) + std::fabs(ToneSumsOfBlock.C[t])) / BlockSamples;
+        levels[t] = LevelOfSums(ToneSumsOfBlock.S[t], ToneSumsOfBlock.C[t], BlockSamples);
     }
     const TToneRanking ranking = RankTones(levels);
     char detected = BlockCharacter(ranking);

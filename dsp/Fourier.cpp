@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr double TwoPi = 6.283185307179586;
-
 // A bad size is a programming error with no way back: say so and stop at once.
 [[noreturn]] void SizeFailure(std::uint16_t numSamples) {
     std::printf(
@@ -88,12 +86,12 @@ void FourierCore(double angle, std::uint16_t numSamples, const double *inRe, con
 
 void ForwardFFT(std::uint16_t numSamples, const double *inRe, const double *inIm, double *outRe,
                 double *outIm) {
-    FourierCore(TwoPi, numSamples, inRe, inIm, outRe, outIm);
+    FourierCore(ForwardAngle, numSamples, inRe, inIm, outRe, outIm);
 }
 
 void InverseFFT(std::uint16_t numSamples, const double *inRe, const double *inIm, double *outRe,
                 double *outIm) {
-    FourierCore(-TwoPi, numSamples, inRe, inIm, outRe, outIm);
+    FourierCore(-ForwardAngle, numSamples, inRe, inIm, outRe, outIm);
     for (std::uint32_t i = 0; i < numSamples; ++i) {
         outRe[i] /= numSamples;
         outIm[i] /= numSamples;

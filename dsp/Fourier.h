@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+constexpr double ForwardAngle = 6.283185307179586; // +2pi: the forward transform's Angle
+
 // True exactly for 2, 4, 8, ..., 32768.
 bool IsPowerOf2(std::uint16_t x);
 // Position of the lowest set bit of x, 0 when none is set.

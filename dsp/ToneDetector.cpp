@@ -36,7 +36,11 @@ TToneSums ToneSums(const std::int16_t *samples, std::int32_t count, double frequ
 double ToneLevel(const std::int16_t *samples, std::int32_t count, double frequency,
                  double sampleRate) {
     const TToneSums sums = ToneSums(samples, count, frequency, sampleRate);
-    return (std::fabs(sums.S) + std::fabs(sums.C)) / count;
+    return LevelOfSums(sums.S, sums.C, count);
+}
+
+double LevelOfSums(double s, double c, std::int32_t count) {
+    return (std::fabs(s) + std::fabs(c)) / count;
 }
 
 TToneRanking RankTones(const std::array<double, 8> &levels) {

@@ -33,6 +33,8 @@ double ToneStep(double frequency, double sampleRate);
 // Correlation sums of count (>= 1) samples at frequency, angle recomputed from i for every sample.
 TToneSums ToneSums(const std::int16_t *samples, std::int32_t count, double frequency,
                    double sampleRate);
+// The level of a tone from its sums over count samples: (|S| + |C|) / count.
+double LevelOfSums(double s, double c, std::int32_t count);
 // The tone's level: (|S| + |C|) / count.
 double ToneLevel(const std::int16_t *samples, std::int32_t count, double frequency,
                  double sampleRate);
