@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -133,6 +134,42 @@ TEST_F(OnScreen, WarningBoxDispatchesPostedMessagesUntilOk) {
     ASSERT_EQ(Main->Received.size(), std::size_t(count));
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(Main->Received[i].LParam, i);
+}
+
+// Runs an xdotool command line in the background while this thread runs the loop.
+void XdoInBackground(const std::string &commands) {
+    ASSERT_EQ(std::system(("(" + commands + ") >/dev/null 2>&1 &").c_str()), 0);
+}
+
+TEST_F(OnScreen, ComboBoxRaisesChangeForTypingAndChoosingByTheUserOnly) {
+    TTestSettingsForm *settings = nullptr;
+    Application.CreateForm(settings);
+    TComboBox &combo = *settings->CbWaveInDevice;
+    for (const char *item : {"0 : pulse", "1 : default", "2 : Unsupported Device"})
+        combo.Items.Add(item);
+    combo.SetItemIndex(0);
+    settings->Show();
+    Settle();
+    ASSERT_EQ(settings->Events, std::vector<std::string>{"show"}) << "ItemIndex by code: no change";
+
+    Fl_Widget *field = combo.Widget();
+    char window[32];
+    std::snprintf(window, sizeof window, "0x%lx",
+                  static_cast<unsigned long>(fl_xid(settings->Widget()->as_window())));
+    auto at = [&](int dx) {
+        return std::string("xdotool mousemove --window ") + window + " " +
+               std::to_string(field->x() + dx) + " " + std::to_string(field->y() + 10);
+    };
+    // A click into the text field, then a typed character: one change, matching no entry.
+    XdoInBackground(at(30) + " click 1; sleep 0.2; xdotool type x");
+    Settle();
+    Settle();
+    // The arrow opens the list; the first step down reaches entry 0, the second entry 1.
+    XdoInBackground(at(field->w() - 10) + " click 1; sleep 0.6; xdotool key Down Down Return");
+    for (int i = 0; i < 10 && settings->Events.size() < 3; ++i)
+        Settle();
+    EXPECT_EQ(settings->Events, (std::vector<std::string>{"show", "change -1", "change 1"}));
+    EXPECT_EQ(combo.Text(), "1 : default");
 }
 
 TEST_F(OnScreen, RunShowsTheMainFormAndEndsWhenItCloses) {
