@@ -1,6 +1,5 @@
-// The Hann-windowed spectrum of a block against the power of its two key tones.
-// The spectrum comes from one 512-point complex FFT of the even and odd
-// samples, then only the bins we look at.
+// The Hann-windowed spectrum of a block, 140 Hz to 2 kHz, against the power of its two key tones.
+// One 512-point complex FFT of the even and odd samples, then only the bins we look at.
 #include "dsp/StrictCheck.h"
 
 #include "dsp/Block.h"
@@ -97,8 +96,7 @@ bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
         if (std::abs(k - lowBin) <= GuardBins || std::abs(k - highBin) <= GuardBins) {
             continue;
         }
-        // Even and odd halves of the packed transform, recombined into bin k of the
-        // real one.
+        // Even and odd halves of the packed transform, recombined into bin k of the real one.
         const double ar = re[k], ai = im[k];
         const double br = re[Half - k], bi = -im[Half - k];
         const double evenRe = 0.5 * (ar + br), evenIm = 0.5 * (ai + bi);
