@@ -1,7 +1,7 @@
 // A pruned decimation-in-time FFT pair for the one filter the engine needs.
-// The arithmetic of every value that is kept is that of FourierCore, operation
-// for operation; a skipped butterfly is one whose inputs are zero or whose
-// outputs are never read, so the results agree bit for bit (a zero's sign aside).
+// Every value kept is computed as FourierCore computes it; what is skipped is a
+// butterfly whose outputs are never read, and terms that are exactly zero, so
+// the results agree bit for bit (a zero's sign aside, which nothing can see).
 #include "dsp/BandFilter.h"
 
 #include "dsp/Fourier.h"
@@ -91,37 +91,34 @@ const TTables &Tables() {
     }
 }
 
-// Scalar butterflies of every block of size 2h, for the small stages.
-[[gnu::always_inline]] inline void ScalarStage(double *re, double *im, const TTwiddleTable &tw,
-                                               int h) {
-    for (int start = 0; start < N; start += 2 * h) {
-        for (int m = 0; m < h; ++m) {
-            const double wr = tw.Re[h - 1 + m];
-            const double wi = tw.Im[h - 1 + m];
-            const int j = start + m;
-            const int k = j + h;
-            const double tr = wr * re[k] - wi * im[k];
-            const double ti = wr * im[k] + wi * re[k];
-            re[k] = re[j] - tr;
-            im[k] = im[j] - ti;
-            re[j] = re[j] + tr;
-            im[j] = im[j] + ti;
-        }
-    }
-}
-
 // The forward transform of a real block, computing only bins 0 .. Passed - 1.
 // From the stage of half size 64 on, only the first Passed sums of each block
 // are read later, and of those butterflies only the "+" output.
 [[gnu::target_clones("avx2", "default")]] void ForwardPassedBins(const TBlockSamples &raw,
                                                                  double *re, double *im) {
     const TTables &t = Tables();
-    for (int i = 0; i < N; ++i) {
-        re[t.Reversed[i]] = raw[i];
-        im[t.Reversed[i]] = 0.0;
+    // The bit-reversed copy and the first two stages at once. The input is real,
+    // so the imaginary parts are zero until the second stage's odd butterfly.
+    const double oddRe = t.Forward.Re[2]; // the twiddle of the second stage's odd butterfly
+    const double oddIm = t.Forward.Im[2];
+    for (int p = 0; p < N; p += 4) {
+        const double a = raw[t.Reversed[p]];
+        const double b = raw[t.Reversed[p + 1]];
+        const double c = raw[t.Reversed[p + 2]];
+        const double d = raw[t.Reversed[p + 3]];
+        const double sum1 = a + b;
+        const double dif1 = a - b;
+        const double sum2 = c + d;
+        const double dif2 = c - d;
+        re[p] = sum1 + sum2;
+        re[p + 2] = sum1 - sum2;
+        re[p + 1] = dif1 + oddRe * dif2;
+        re[p + 3] = dif1 - oddRe * dif2;
+        im[p] = 0.0;
+        im[p + 2] = 0.0;
+        im[p + 1] = oddIm * dif2;
+        im[p + 3] = -(oddIm * dif2);
     }
-    ScalarStage(re, im, t.Forward, 1);
-    ScalarStage(re, im, t.Forward, 2);
     for (int h = 4; h <= 32; h *= 2) {
         FullStage(re, im, t.Forward, h, h);
     }
