@@ -2,6 +2,7 @@
 // devices they list, audio arriving only when fed and to the byte, failures
 // on the chosen call, held-back close notifications and the call record.
 #include "platform/wavein/ScriptedDriver.h"
+#include "tests/platform/wavein/Recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,6 @@ namespace {
 
 constexpr WAVEFORMATEX Mono48k16{WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
 constexpr DWORD BufferBytes = 2048;
-
-struct TRecorder final : TMessageTarget {
-    TRecorder() : Handle(AllocateWindowHandle(*this)) {}
-    ~TRecorder() { ReleaseWindowHandle(Handle); }
-    void Dispatch(TMessage &message) override { Messages.push_back(message); }
-    std::vector<UINT> Take() {
-        DispatchPostedMessages();
-        std::vector<UINT> numbers;
-        for (const TMessage &m : Messages)
-            numbers.push_back(m.Msg);
-        Messages.clear();
-        return numbers;
-    }
-
-    HWND Handle;
-    std::vector<TMessage> Messages;
-};
 
 class ScriptedWaveInTest : public ::testing::Test {
   protected:

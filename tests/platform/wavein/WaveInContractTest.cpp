@@ -3,6 +3,7 @@
 // headers, resets and closes, misuses the calls, or loses the device.
 #include "platform/wavein/WaveIn.h"
 #include "tests/platform/wavein/ContractHarness.h"
+#include "tests/platform/wavein/Recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,27 +22,6 @@ using namespace std::chrono_literals;
 
 constexpr WAVEFORMATEX Mono48k16{WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
 constexpr DWORD BufferBytes = 2048;
-
-// A window that keeps every message posted to it.
-struct TRecorder final : TMessageTarget {
-    TRecorder() : Handle(AllocateWindowHandle(*this)) {}
-    ~TRecorder() { ReleaseWindowHandle(Handle); }
-    void Dispatch(TMessage &message) override {
-        Messages.push_back(message);
-        if (OnMessage)
-            OnMessage(message);
-    }
-    std::vector<UINT> Numbers() const {
-        std::vector<UINT> numbers;
-        for (const TMessage &m : Messages)
-            numbers.push_back(m.Msg);
-        return numbers;
-    }
-
-    HWND Handle;
-    std::vector<TMessage> Messages;
-    std::function<void(const TMessage &)> OnMessage;
-};
 
 // A key's two tones, as a phone sends them.
 std::vector<std::int16_t> Tone(double low, double high, int samples) {
@@ -276,7 +256,7 @@ TEST_F(WaveInContract, MisuseGetsResultCodesAndLosesNothing) {
     EXPECT_EQ(waveInStart(handle), MMSYSERR_INVALHANDLE);
     EXPECT_EQ(waveInAddBuffer(handle, &header, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
     ASSERT_TRUE(WaitFor([&] { return Count(MM_WIM_CLOSE) == 1; }));
-    EXPECT_EQ(Window.Numbers(), (std::vector<UINT>{MM_WIM_OPEN, MM_WIM_DATA, MM_WIM_CLOSE}));
+    EXPECT_EQ(Window.Take(), (std::vector<UINT>{MM_WIM_OPEN, MM_WIM_DATA, MM_WIM_CLOSE}));
 
     struct TOpen {
         HWAVEIN *Handle;
@@ -304,8 +284,7 @@ TEST_F(WaveInContract, MisuseGetsResultCodesAndLosesNothing) {
             EXPECT_EQ(failed, nullptr); // a failed open leaves no handle that looks open
         }
     }
-    DispatchPostedMessages();
-    EXPECT_EQ(Count(MM_WIM_OPEN), 1u);
+    EXPECT_TRUE(Window.Take().empty()); // failed opens post nothing
 }
 
 TEST_F(WaveInContract, DroppedAudioIsCountedWhenNoHeaderWaits) {
