@@ -96,7 +96,7 @@ void TDecodingEngine::AnalyzeBlock() {
     const char written = AcceptKey(detected);
     Report.Written = written;
     if (written != ' ') {
-        Host.AppendText(std::string(1, written));
+        Host.AppendText(std::string_view(&written, 1));
         PendingStamp = true;
         Quiet = 0;
     } else if (Quiet > StampAfter && PendingStamp) {
