@@ -22,10 +22,10 @@ class TStatusPanel {
     void SetBevel(TStatusPanelBevel value);
 
   private:
-    TStatusBar *FBar;
-    std::string FText;
-    int FWidth = 50;
-    TStatusPanelBevel FBevel = pbLowered;
+    TStatusBar *FBar;                     // redrawn on every change
+    std::string FText;                    // cut at the panel's right edge
+    int FWidth = 50;                      // pixels
+    TStatusPanelBevel FBevel = pbLowered; // sunken edge or none
 };
 
 // A bar along the bottom of a form in the button-face colour, with panels from the left
@@ -44,8 +44,8 @@ class TStatusBar : public TControl {
         TStatusPanel &operator[](int index) { return FPanels.at(index); }
 
       private:
-        TStatusBar &FBar;
-        std::deque<TStatusPanel> FPanels;
+        TStatusBar &FBar;                 // the bar they belong to
+        std::deque<TStatusPanel> FPanels; // a deque: references stay valid as panels are added
     };
     TPanels Panels{*this};
 
@@ -54,7 +54,7 @@ class TStatusBar : public TControl {
 
   private:
     class TWidget;
-    bool FSizeGrip = true;
+    bool FSizeGrip = true; // ridges at the right end
 };
 
 class TTabSheet;
@@ -80,6 +80,6 @@ class TTabSheet : public TWinControl {
     void ApplyLooks() override;
 
   private:
-    std::string FCaption;
-    std::string FShown;
+    std::string FCaption; // the tab's text as set
+    std::string FShown;   // as FLTK draws it
 };

@@ -44,10 +44,10 @@ class TComponent : public TObject {
     void DestroyComponents();
 
   private:
-    TComponent *FOwner;
-    std::string FName;
-    int FTag = 0;
-    std::vector<std::unique_ptr<TComponent>> FComponents;
+    TComponent *FOwner;                                   // who destroys this; nullptr for forms
+    std::string FName;                                    // unique among the owner's components
+    int FTag = 0;                                         // free for the program's use
+    std::vector<std::unique_ptr<TComponent>> FComponents; // owned, in creation order
 };
 
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alClient };
@@ -119,20 +119,20 @@ class TControl : public TComponent {
   private:
     friend class TWinControl;
     friend class TForm;
-    TWinControl *FParent = nullptr;
-    Fl_Widget *FWidget = nullptr;
-    int FLeft = 0;
+    TWinControl *FParent = nullptr; // the control it lies in
+    Fl_Widget *FWidget = nullptr;   // owned; lies in the parent's group
+    int FLeft = 0;                  // in the parent's client area (a form: on the screen)
     int FTop = 0;
     int FWidth = 0;
     int FHeight = 0;
-    TAlign FAlign = alNone;
-    bool FVisible = true;
-    int FTabOrder = 0;
-    std::string FHint;
-    TColor FColor = clBtnFace;
-    bool FParentColor = true;
-    TFont FFont;
-    bool FParentFont = true;
+    TAlign FAlign = alNone;    // the edge it sticks to, or the whole rest
+    bool FVisible = true;      // shown while its parents are
+    int FTabOrder = 0;         // kept for descriptions; focus follows FLTK's order
+    std::string FHint;         // kept for descriptions; not shown
+    TColor FColor = clBtnFace; // own background colour
+    bool FParentColor = true;  // take the parent's colour instead
+    TFont FFont;               // own font
+    bool FParentFont = true;   // take the parent's font instead
 };
 
 // A control that holds other controls.
@@ -156,5 +156,5 @@ class TWinControl : public TControl {
 
   private:
     friend class TControl;
-    std::vector<TControl *> FControls;
+    std::vector<TControl *> FControls; // children, in the order they were placed
 };

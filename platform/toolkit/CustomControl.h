@@ -27,6 +27,6 @@ class TCustomControl : public TControl {
 
   private:
     class TWidget;
-    std::unique_ptr<TCanvas> FScreenCanvas;
-    TPixelCanvas *FSurface = nullptr;
+    std::unique_ptr<TCanvas> FScreenCanvas; // draws on the window
+    TPixelCanvas *FSurface = nullptr;       // lent by a test; replaces the screen
 };

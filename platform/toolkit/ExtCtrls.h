@@ -20,9 +20,9 @@ class TPanel : public TWinControl {
     void ApplyLooks() override;
 
   private:
-    TBevelCut FBevelOuter = bvRaised;
-    std::string FCaption;
-    std::string FShown;
+    TBevelCut FBevelOuter = bvRaised; // flat or raised edge
+    std::string FCaption;             // the text as set
+    std::string FShown;               // the caption as FLTK draws it
 };
 
 // A pixel picture; with AutoSize the control takes the picture's size.
@@ -37,8 +37,8 @@ class TImage : public TControl {
   private:
     class TWidget;
     void Fit();
-    TBitmap FPicture;
-    bool FAutoSize = false;
+    TBitmap FPicture;       // drawn at the top left
+    bool FAutoSize = false; // the control takes the picture's size
 };
 
 // A raised push button drawn on its parent, with a caption and an optional 16 x 16 glyph
@@ -55,6 +55,6 @@ class TSpeedButton : public TControl {
 
   private:
     class TWidget;
-    std::string FCaption;
-    TBitmap FGlyph;
+    std::string FCaption; // centred with the glyph
+    TBitmap FGlyph;       // empty: none
 };

@@ -58,9 +58,9 @@ class TReader {
     void RunFixups();
 
   private:
-    TForm &FForm;
-    std::map<std::string, THandler> FHandlers;
-    std::vector<std::function<void()>> FFixups;
+    TForm &FForm;                               // the form being read
+    std::map<std::string, THandler> FHandlers;  // the form's handlers by name
+    std::vector<std::function<void()>> FFixups; // run when every component exists
 };
 
 using TPropertySetter = void (*)(TComponent &component, const TValue &value, TReader &reader);
@@ -120,8 +120,8 @@ class TFormMembers {
         std::string Name;
         std::function<bool(TComponent *)> Bind; // false: the component has another class
     };
-    std::vector<TField> FFields;
-    std::map<std::string, TReader::THandler> FHandlers;
+    std::vector<TField> FFields;                        // in the order declared
+    std::map<std::string, TReader::THandler> FHandlers; // by name
 };
 
 // Builds the form's components from its description; throws EToolkitError on any fault.

@@ -202,8 +202,10 @@ void TApplication::Adopt(std::unique_ptr<TForm> FForm) {
 
 void TApplication::Run() {
     FTerminated = false;
-    if (TForm *main = MainForm())
-        main->Show();
+    TForm *main = MainForm();
+    if (main == nullptr)
+        return; // nothing could ever end the loop
+    main->Show();
     while (!FTerminated)
         HandleMessage();
     DestroyForms();

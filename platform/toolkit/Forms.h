@@ -81,18 +81,18 @@ class TForm : public TWinControl, public TMessageTarget {
     void Resized(int x, int y, int w, int h);
     void ApplyFrame();
 
-    std::string FClassName;
-    const char *FDescription;
-    HWND FHandle;
-    TWindow *FWindow;
-    std::string FCaption;
-    TPosition FPosition = poDesigned;
-    TFormBorderStyle FBorderStyle = bsSizeable;
-    TFormStyle FFormStyle = fsNormal;
-    TSizeConstraints FConstraints;
-    TBitmap FIcon;
-    bool FShown = false;     // Show called and not hidden since
-    bool FEverShown = false; // the first showing has happened
+    std::string FClassName;                     // as the description's top object names it
+    const char *FDescription;                   // the description text, compiled in
+    HWND FHandle;                               // where posted messages go
+    TWindow *FWindow;                           // the FLTK window, owned as the widget
+    std::string FCaption;                       // the title bar's text
+    TPosition FPosition = poDesigned;           // placement on the first showing
+    TFormBorderStyle FBorderStyle = bsSizeable; // resizable, or a fixed dialog frame
+    TFormStyle FFormStyle = fsNormal;           // above the application's other windows?
+    TSizeConstraints FConstraints;              // limits of the client size
+    TBitmap FIcon;                              // the window's icon
+    bool FShown = false;                        // Show called and not hidden since
+    bool FEverShown = false;                    // the first showing has happened
 };
 
 class TApplication {
@@ -116,7 +116,8 @@ class TApplication {
     }
 
     TForm *MainForm() const { return FForms.empty() ? nullptr : FForms.front().get(); }
-    // Shows the main form, runs the loop until it closes, then destroys every form.
+    // Shows the main form, runs the loop until it closes, then destroys every form; without
+    // a form it returns at once.
     void Run();
     // Dispatches every pending window event and posted message, then returns.
     void ProcessMessages();
@@ -133,11 +134,11 @@ class TApplication {
   private:
     void Adopt(std::unique_ptr<TForm> form);
 
-    std::string FTitle;
-    std::vector<std::unique_ptr<TForm>> FForms;
-    bool FInitialized = false;
-    bool FTerminated = false;
-    bool FHasDisplay = false;
+    std::string FTitle;                         // the application's name
+    std::vector<std::unique_ptr<TForm>> FForms; // in creation order; the first is the main form
+    bool FInitialized = false;                  // Initialize has run
+    bool FTerminated = false;                   // Run is to return
+    bool FHasDisplay = false;                   // DISPLAY names an X server
 };
 
 extern TApplication Application;

@@ -82,9 +82,9 @@ class TBitmap {
     void LoadFromXpm(const std::vector<std::string> &lines);
 
   private:
-    int FWidth = 0;
-    int FHeight = 0;
-    std::vector<TColor> FPixels;
+    int FWidth = 0;              // pixels per row
+    int FHeight = 0;             // rows
+    std::vector<TColor> FPixels; // RGB or clNone, row by row from the top
 };
 
 struct TBrush {
@@ -115,7 +115,7 @@ class TCanvas {
     virtual void Fill(const TRect &rect, TColor rgb) = 0;
 
   private:
-    int FPenX = 0;
+    int FPenX = 0; // where the next line starts
     int FPenY = 0;
 };
 
@@ -136,7 +136,7 @@ class TPixelCanvas : public TCanvas {
     void Fill(const TRect &rect, TColor rgb) override;
 
   private:
-    int FWidth;
-    int FHeight;
-    std::vector<TColor> FPixels;
+    int FWidth;                  // pixels per row
+    int FHeight;                 // rows
+    std::vector<TColor> FPixels; // RGB, row by row from the top
 };

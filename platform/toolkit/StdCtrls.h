@@ -22,8 +22,8 @@ class TLabel : public TControl {
     void ApplyLooks() override;
 
   private:
-    std::string FCaption;
-    std::string FShown; // the caption as FLTK draws it
+    std::string FCaption; // the text as set
+    std::string FShown;   // the caption as FLTK draws it
 };
 
 enum TScrollStyle : std::uint8_t { ssNone, ssVertical };
@@ -54,7 +54,7 @@ class TMemo : public TControl {
         void Add(const std::string &line);
 
       private:
-        TMemo &FMemo;
+        TMemo &FMemo; // whose text they are
     };
     TLines Lines{*this};
 
@@ -72,11 +72,11 @@ class TMemo : public TControl {
   private:
     void FollowEnd();
 
-    Fl_Text_Buffer *FBuffer;
+    Fl_Text_Buffer *FBuffer;           // the text, owned; outlives the editor
     Fl_Text_Editor *FEditor = nullptr; // built once a display is there
-    TScrollStyle FScrollBars = ssNone;
-    bool FWordWrap = true;
-    bool FReadOnly = false;
+    TScrollStyle FScrollBars = ssNone; // a vertical scroll bar or none
+    bool FWordWrap = true;             // long lines wrap at the memo's width
+    bool FReadOnly = false;            // the user cannot edit
 };
 
 // A check box with its box left of the caption.
@@ -92,9 +92,9 @@ class TCheckBox : public TControl {
     void ApplyLooks() override;
 
   private:
-    Fl_Check_Button *FButton;
-    std::string FCaption;
-    std::string FShown;
+    Fl_Check_Button *FButton; // the widget, owned by the control
+    std::string FCaption;     // the text as set
+    std::string FShown;       // the caption as FLTK draws it
 };
 
 // A drop-down list with an editable text field.
@@ -112,7 +112,7 @@ class TComboBox : public TControl {
         const std::string &operator[](int index) const { return FCombo.FItems.at(index); }
 
       private:
-        TComboBox &FCombo;
+        TComboBox &FCombo; // whose entries they are
     };
     TItems Items{*this};
 
@@ -136,10 +136,10 @@ class TComboBox : public TControl {
     void UserEdited();
     int MatchingItem() const;
 
-    Fl_Input_Choice *FChoice;
-    std::vector<std::string> FItems;
-    int FItemIndex = -1;
-    int FItemHeight = 13;
+    Fl_Input_Choice *FChoice;        // the widget, owned by the control
+    std::vector<std::string> FItems; // the entries as added (the menu escapes them)
+    int FItemIndex = -1;             // the selected entry, or -1
+    int FItemHeight = 13;            // kept for descriptions; FLTK sizes the list itself
 };
 
 // The text FLTK draws for a caption: FLTK reads '@' as the start of a symbol.
