@@ -15,10 +15,13 @@ constexpr WAVEFORMATEX Mono48k16{WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
 class TRequeue final : public TMessageTarget {
   public:
     void Dispatch(TMessage &message) override {
-        if (message.Msg == MM_WIM_DATA)
-            waveInAddBuffer(Handle, reinterpret_cast<WAVEHDR *>(message.LParam), sizeof(WAVEHDR));
+        if (message.Msg != MM_WIM_DATA)
+            return;
+        ++Blocks;
+        waveInAddBuffer(Handle, reinterpret_cast<WAVEHDR *>(message.LParam), sizeof(WAVEHDR));
     }
     HWAVEIN Handle = nullptr;
+    std::int64_t Blocks = 0; // headers returned
 };
 
 // Blocks of state.range(0) frames against headers of 1024 frames.
@@ -43,6 +46,7 @@ void BM_BlockThroughTheLayer(benchmark::State &state) {
         DispatchPostedMessages();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["blocks"] = static_cast<double>(target.Blocks);
     waveInReset(target.Handle);
     waveInClose(target.Handle);
     DispatchPostedMessages();
