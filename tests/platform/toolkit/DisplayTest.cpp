@@ -98,6 +98,14 @@ TEST_F(OnScreen, MeterAtHalfScaleShowsTwentyFiveLitLeds) {
     Window->redraw();
     Settle();
     EXPECT_EQ(Screenshot(*Window).Rgb, shot.Rgb);
+
+    // Max 0 on screen: the repaint meets it, writes 1 and repaints; every LED then lights.
+    Main->LedDisplay->SetMax(0);
+    EXPECT_EQ(Main->LedDisplay->Max(), 1);
+    TShot full = Screenshot(*Window);
+    ASSERT_EQ(full.Width, 492);
+    EXPECT_EQ(full.Pixel(20, 366), RGB(0, 255, 0));
+    EXPECT_EQ(full.Pixel(20 + 3 * 49, 366), RGB(255, 0, 0));
 }
 
 TEST_F(OnScreen, FirstShowingCentresTheFormOnTheScreen) {
