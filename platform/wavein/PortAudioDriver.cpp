@@ -86,10 +86,9 @@ class TPortAudioThread {
     }
 
     // Makes a call and waits at most bound for its result; none when it did not come in
-    // time, or an earlier call is still overdue. A result that comes too late goes to late.
+    // time, or an earlier call is still overdue. A late call's job must clean up after itself.
     template <typename T>
-    std::optional<T> Call(std::function<T()> job, std::chrono::milliseconds bound,
-                          std::function<void(T)> late = nullptr) {
+    std::optional<T> Call(std::function<T()> job, std::chrono::milliseconds bound) {
         {
             std::lock_guard guard(State->Lock);
             if (State->Overdue > 0)
@@ -101,18 +100,14 @@ class TPortAudioThread {
         };
         auto reply = std::make_shared<TReply>();
         auto state = State;
-        Post([state, reply, job = std::move(job), late = std::move(late)] {
+        Post([state, reply, job = std::move(job)] {
             T value = job();
-            std::unique_lock lock(state->Lock);
-            if (!reply->Abandoned) {
+            std::lock_guard guard(state->Lock);
+            if (reply->Abandoned)
+                --state->Overdue;
+            else
                 reply->Value = value;
-                state->Wake.notify_all();
-                return;
-            }
-            --state->Overdue;
-            lock.unlock();
-            if (late)
-                late(value);
+            state->Wake.notify_all();
         });
         std::unique_lock lock(State->Lock);
         if (!State->Wake.wait_for(lock, bound, [&] { return reply->Value.has_value(); })) {
@@ -155,12 +150,14 @@ class TPortAudioThread {
 // What the capture callback works with. Shared with the queued calls, so that it lives
 // until PortAudio has closed the stream, even after the handle that opened it is gone.
 struct TStreamState {
-    std::mutex Gate;            // held while the sink is fed
-    bool Feeding = false;       // the sink wants audio
-    bool Closed = false;        // the sink is gone for good
-    TCaptureSink *Sink;         // where captured audio goes
-    std::size_t FrameBytes;     // bytes per frame of the open format
-    PaStream *Stream = nullptr; // set by the open call
+    std::mutex Gate;              // held while the sink is fed
+    bool Feeding = false;         // the sink wants audio
+    bool Closed = false;          // the sink is gone for good
+    TCaptureSink *Sink = nullptr; // where captured audio goes
+    std::size_t FrameBytes = 0;   // bytes per frame of the open format
+    PaStreamParameters Input{};   // device and format to capture
+    double Rate = 0;              // frames per second
+    PaStream *Stream = nullptr;   // opened by the first start, on PortAudio's thread
 
     void SetFeeding(bool on) {
         std::lock_guard guard(Gate);
@@ -177,6 +174,8 @@ struct TStreamState {
     }
 };
 
+// A handle's stream. The device is opened only when capture first starts: a handle that
+// is never started (the caller's second one) must not hold a device that allows one user.
 class TPortAudioStream final : public TWaveInStream {
   public:
     TPortAudioStream(TPortAudioThread &thread, std::shared_ptr<TStreamState> state)
@@ -187,11 +186,23 @@ class TPortAudioStream final : public TWaveInStream {
             State->Feeding = false;
             State->Closed = true;
         }
-        Thread.Post([state = State] { Pa_CloseStream(state->Stream); });
+        Thread.Post([state = State] {
+            if (state->Stream != nullptr)
+                Pa_CloseStream(state->Stream);
+        });
     }
     MMRESULT Start() override {
         const auto error = Thread.Call<PaError>(
             [state = State] {
+                if (state->Stream == nullptr) {
+                    const PaError e = Pa_OpenStream(&state->Stream, &state->Input, nullptr,
+                                                    state->Rate, paFramesPerBufferUnspecified,
+                                                    paNoFlag, &TStreamState::Callback, state.get());
+                    if (e != paNoError) {
+                        state->Stream = nullptr;
+                        return e;
+                    }
+                }
                 state->SetFeeding(true);
                 const PaError e = Pa_StartStream(state->Stream);
                 if (e != paNoError && e != paStreamIsNotStopped)
@@ -207,7 +218,8 @@ class TPortAudioStream final : public TWaveInStream {
     void Stop() override {
         State->SetFeeding(false);
         Thread.Post([state = State] {
-            Pa_AbortStream(state->Stream); // never drain: a stalled source never drains
+            if (state->Stream != nullptr)
+                Pa_AbortStream(state->Stream); // never drain: a stalled source never drains
             state->SetFeeding(false);
         });
     }
@@ -275,24 +287,8 @@ class TPortAudioDriver final : public TWaveInDriver {
         auto state = std::make_shared<TStreamState>();
         state->Sink = &sink;
         state->FrameBytes = format.nBlockAlign;
-        const PaStreamParameters input = Parameters(device, format);
-        const double rate = format.nSamplesPerSec;
-        const auto error = Thread.Call<PaError>(
-            [state, input, rate] {
-                return Pa_OpenStream(&state->Stream, &input, nullptr, rate,
-                                     paFramesPerBufferUnspecified, paNoFlag,
-                                     &TStreamState::Callback, state.get());
-            },
-            AnswerBound,
-            [state](PaError late) { // the caller gave up: nobody will close it otherwise
-                state->SetFeeding(false);
-                if (late == paNoError)
-                    Pa_CloseStream(state->Stream);
-            });
-        if (!error)
-            return MMSYSERR_NODRIVER;
-        if (*error != paNoError)
-            return FromPortAudio(*error);
+        state->Input = Parameters(device, format);
+        state->Rate = format.nSamplesPerSec;
         stream = std::make_unique<TPortAudioStream>(Thread, std::move(state));
         return MMSYSERR_NOERROR;
     }

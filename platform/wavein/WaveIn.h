@@ -49,6 +49,7 @@ struct WAVEINCAPSA {
     WORD wChannels;       // most input channels the device offers
     WORD wReserved1;      // 0
 };
+static_assert(sizeof(WAVEINCAPSA) == 48, "callers pass the record's size as 48");
 
 constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu; // device number of the default input
 constexpr WORD WAVE_FORMAT_PCM = 1;       // wFormatTag of linear PCM

@@ -65,7 +65,7 @@ class TWaveInDriver {
     virtual MMRESULT Caps(UINT device, WAVEINCAPSA &caps) = 0;
     // Whether an existing device captures in a well-formed PCM format.
     virtual MMRESULT QueryFormat(UINT device, const WAVEFORMATEX &format) = 0;
-    // Opens a stopped stream on an existing device, delivering to sink once started.
+    // Opens a stopped stream on an existing device in an accepted format; feeds sink once started.
     virtual MMRESULT Open(UINT device, const WAVEFORMATEX &format, TCaptureSink &sink,
                           std::unique_ptr<TWaveInStream> &stream) = 0;
 
