@@ -6,6 +6,7 @@
 
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/MemoHost.h"
+#include "tests/support/ReferenceChain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,19 @@ void WholeChain(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(WholeChain)->ArgName("agc")->Arg(0)->Arg(1);
+
+// The same blocks through the plain chain (uncached sines, full transforms): the baseline.
+void PlainChain(benchmark::State &state) {
+    const std::vector<TBlockSamples> blocks = MixedBlocks();
+    TReferenceChain chain;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(chain.ProcessBlock(blocks[next], false));
+        next = (next + 1) % blocks.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PlainChain);
 
 std::vector<double> BlockAsDoubles() {
     const std::vector<TBlockSamples> blocks = MixedBlocks();
