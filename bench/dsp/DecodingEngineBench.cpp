@@ -1,4 +1,5 @@
-// One block through the whole chain, and the FFT pair the block handler uses.
+// One block through the whole chain, the engine's and the plain one; the 1024-point
+// FFT pair as the module gives it and as the engine's filter runs it; the tone sums.
 #include "dsp/BandFilter.h"
 #include "dsp/DecodingEngine.h"
 #include "dsp/Fourier.h"
