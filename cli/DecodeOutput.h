@@ -27,17 +27,22 @@ class TDecodeOutput : public TEngineHost {
     // True when nothing written so far failed.
     bool Good() const { return std::ferror(Out) == 0; }
 
+    // The --agc option.
     bool AgcChecked() override { return Agc; }
+    // No meter here: the trace shows the level from the engine's report.
     void SetLevel(std::int32_t) override {}
+    // Writes the text and flushes (nothing in trace mode).
     void AppendText(std::string_view text) override;
+    // Writes a line break and the line, and flushes (nothing in trace mode).
     void AddLine(std::string_view line) override;
+    // The local time, or with a file the position where the line is closed.
     std::string StampText() override;
 
   private:
-    std::FILE *Out;
-    bool Agc;
-    bool WallClock;
-    bool Trace;
+    std::FILE *Out;          // where everything goes
+    bool Agc;                // automatic scaling
+    bool WallClock;          // stamps from the local clock rather than the position
+    bool Trace;              // trace lines instead of the transcript
     std::int64_t Blocks = 0; // blocks fed so far, the current one included
-    TLocalClock Clock;
+    TLocalClock Clock;       // the time for wall-clock stamps
 };

@@ -49,7 +49,7 @@ std::string TruncationNote(SNDFILE *file) {
 
 class TFileInput : public TSoundInput {
   public:
-    TFileInput(const std::string &path) : Path(path) {
+    explicit TFileInput(const std::string &path) : Path(path) {
         SF_INFO info{};
         File = sf_open(path.c_str(), SFM_READ, &info);
         if (File == nullptr) {
@@ -203,8 +203,10 @@ void TSoundInput::SetFormat(int rate, int channels) {
         throw TInputError("unsupported format: " + std::to_string(rate) + " Hz, " +
                           std::to_string(channels) + " channels");
     }
-    Converter = std::make_shared<TConverter>(rate, channels);
+    Converter = std::make_unique<TConverter>(rate, channels);
 }
+
+TSoundInput::~TSoundInput() = default;
 
 std::size_t TSoundInput::Read(std::int16_t *samples, std::size_t count) {
     TConverter &c = *Converter;

@@ -15,7 +15,7 @@ class TInputError : public std::runtime_error {
 
 class TSoundInput {
   public:
-    virtual ~TSoundInput() = default;
+    virtual ~TSoundInput();
     // A sound file of any format libsndfile reads; throws TInputError when it cannot be used.
     static std::unique_ptr<TSoundInput> OpenFile(const std::string &path);
     // Raw signed 16-bit little-endian PCM with interleaved channels from a file descriptor.
@@ -34,5 +34,5 @@ class TSoundInput {
 
   private:
     struct TConverter;
-    std::shared_ptr<TConverter> Converter; // mono mixing and the resampler
+    std::unique_ptr<TConverter> Converter; // mono mixing and the resampler
 };
