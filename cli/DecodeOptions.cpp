@@ -1,13 +1,11 @@
 // Reads ombrel-decode's options: flags, "--rate N" or "--rate=N", one input.
 #include "cli/DecodeOptions.h"
 
+#include "cli/SoundInput.h"
+
 #include <charconv>
 
 namespace {
-
-constexpr int MinRate = 1000;
-constexpr int MaxRate = 1000000;
-constexpr int MaxChannels = 256;
 
 // A whole decimal number in [low, high], or nullopt.
 std::optional<int> ParseCount(const std::string &text, int low, int high) {
@@ -60,19 +58,19 @@ std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> 
             return std::nullopt;
         }
         if (arg == "--rate") {
-            const auto rate = ParseCount(*value, MinRate, MaxRate);
+            const auto rate = ParseCount(*value, MinInputRate, MaxInputRate);
             if (!rate) {
                 error = "bad sample rate '" + *value + "': give a whole number of Hz from " +
-                        std::to_string(MinRate) + " to " + std::to_string(MaxRate);
+                        std::to_string(MinInputRate) + " to " + std::to_string(MaxInputRate);
                 return std::nullopt;
             }
             options.Rate = *rate;
             options.RawFormatGiven = true;
         } else if (arg == "--channels") {
-            const auto channels = ParseCount(*value, 1, MaxChannels);
+            const auto channels = ParseCount(*value, 1, MaxRawChannels);
             if (!channels) {
                 error = "bad channel count '" + *value + "': give a whole number from 1 to " +
-                        std::to_string(MaxChannels);
+                        std::to_string(MaxRawChannels);
                 return std::nullopt;
             }
             options.Channels = *channels;

@@ -199,9 +199,11 @@ std::unique_ptr<TSoundInput> TSoundInput::OpenRaw(int fd, int rate, int channels
 }
 
 void TSoundInput::SetFormat(int rate, int channels) {
-    if (rate <= 0 || channels <= 0) {
+    if (rate < MinInputRate || rate > MaxInputRate || channels <= 0) {
         throw TInputError("unsupported format: " + std::to_string(rate) + " Hz, " +
-                          std::to_string(channels) + " channels");
+                          std::to_string(channels) + " channels (rates from " +
+                          std::to_string(MinInputRate) + " to " + std::to_string(MaxInputRate) +
+                          " Hz are taken)");
     }
     Converter = std::make_unique<TConverter>(rate, channels);
 }

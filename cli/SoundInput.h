@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+constexpr int MinInputRate = 1000;    // the lowest sample rate taken, in Hz
+constexpr int MaxInputRate = 1000000; // the highest sample rate taken, in Hz
+constexpr int MaxRawChannels = 256;   // the most channels of raw input
+
 // A problem with the input, worded for the user; what was read before it is still valid.
 class TInputError : public std::runtime_error {
   public:

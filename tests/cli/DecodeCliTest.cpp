@@ -222,6 +222,14 @@ TEST(DecodeCliTest, BadOptionsAndNumbersAreOneClearLine) {
     }
 }
 
+// A WAV file's bytes with another sample rate in its header.
+std::string WithRate(std::string wav, std::uint32_t rate) {
+    for (int i = 0; i < 4; ++i) {
+        wav[24 + i] = static_cast<char>(rate >> (8 * i));
+    }
+    return wav;
+}
+
 TEST(DecodeCliTest, BadFilesAreReportedAndWhatCameBeforeStays) {
     const TTempDir dir;
     const TPcm pcm = ToPcm(KeySequence("0#", 0.1, 0.1));
@@ -243,6 +251,7 @@ TEST(DecodeCliTest, BadFilesAreReportedAndWhatCameBeforeStays) {
         {write("empty.wav", ""), "cannot read", ""},
         {write("cut.wav", bytes.substr(0, bytes.size() * 3 / 4)), "truncated", ">0#"},
         {dir.Path, "cannot read", ""},
+        {write("slow.wav", WithRate(bytes, 10)), "unsupported format: 10 Hz", ""},
     };
     for (const auto &c : cases) {
         const TProcessResult r = Decode({c.Path});
