@@ -72,7 +72,14 @@ std::string TMemo::Text() const {
 int TMemo::TextLength() const { return FBuffer->length(); }
 
 void TMemo::SetText(const std::string &value) {
-    FBuffer->text(value.c_str());
+    // Text = Text + more is the common write: only the new end is handed to the editor, which
+    // would otherwise lay the whole text out again.
+    std::size_t held = std::size_t(FBuffer->length());
+    if (held > 0 && value.size() >= held && value.compare(0, held, Text()) == 0) {
+        FBuffer->append(value.c_str() + held);
+    } else {
+        FBuffer->text(value.c_str());
+    }
     FollowEnd();
 }
 
