@@ -11,7 +11,8 @@ enum TMsgDlgBtn { mbOK };
 constexpr int mrOk = 1;
 
 // Shows the text in a modal warning box with the given buttons and waits until one is
-// pressed; returns its result. HelpContext is accepted and unused.
+// pressed; returns its result. HelpContext is accepted and unused. Throws EToolkitError
+// when there is neither a display nor a script.
 int MessageDlg(const std::string &text, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
                int helpContext);
 

@@ -128,7 +128,7 @@ class TApplication {
     bool Terminated() const { return FTerminated; }
     // Runs each form's OnDestroy, newest first, and frees the forms.
     void DestroyForms();
-    // False when there is no display: forms then keep their state but show no window.
+    // False when DISPLAY was empty at Initialize: forms then keep their state but show no window.
     bool HasDisplay() const { return FHasDisplay; }
 
   private:
