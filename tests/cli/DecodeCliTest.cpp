@@ -262,6 +262,24 @@ TEST(DecodeCliTest, BadFilesAreReportedAndWhatCameBeforeStays) {
     }
 }
 
+// A writer streaming to a pipe cannot know the length and puts a placeholder in
+// the header; such a file is whole, not truncated.
+TEST(DecodeCliTest, StreamedWavWithPlaceholderLengthsIsWhole) {
+    const TTempDir dir;
+    WriteWav(dir.File("keys.wav"), ToPcm(KeySequence("B", 0.1, 0.1)), 48000);
+    std::ifstream whole(dir.File("keys.wav"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(whole)), {});
+    const auto data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    for (const std::size_t at : {std::size_t{4}, data + 4}) {
+        bytes.replace(at, 4, std::string("\x00\xF0\xFF\x7F", 4)); // 0x7FFFF000, as sox writes
+    }
+    std::ofstream(dir.File("streamed.wav"), std::ios::binary) << bytes;
+    const TProcessResult r = Decode({dir.File("streamed.wav")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind(">B : +", 0), 0u) << r.Out;
+}
+
 TEST(DecodeCliTest, RawInputEndingInsideAFrameIsReportedAfterTheKeys) {
     const std::string bytes = RawBytes(Interleave(ToPcm(KeySequence("7", 0.1, 0.1)), 2));
     for (const std::string &tail : {std::string("x"), std::string("xyz")}) {
