@@ -144,6 +144,31 @@ TEST_F(OnScreen, WarningBoxDispatchesPostedMessagesUntilOk) {
         ASSERT_EQ(Main->Received[i].LParam, i);
 }
 
+TEST_F(OnScreen, StatusPanelCutsItsTextAndResizingMovesOnlyTheMemo) {
+    Main->Show();
+    Settle();
+    Main->StatusBar->Panels[0].SetText(" In: 0 : a device name far too long for the panel WWWW");
+    Settle();
+    TShot shot = Screenshot(*Window);
+    ASSERT_EQ(shot.Height, 411);
+    int textPixels = 0;
+    for (int y = 392; y < 410; ++y) {
+        for (int x = 3; x < 188 && y > 393 && y < 408; ++x) // inside the bevel
+            textPixels += shot.Pixel(x, y) != RGB(192, 192, 192);
+        for (int x = 192; x < 470; ++x) // beyond the panel: only the bar's face
+            ASSERT_EQ(shot.Pixel(x, y), RGB(192, 192, 192)) << x << ", " << y;
+    }
+    EXPECT_GT(textPixels, 100) << "the text inside the panel";
+
+    // The window made taller by the window system: the memo takes it all.
+    Window->resize(Window->x(), Window->y(), 492, 500);
+    Settle();
+    EXPECT_EQ(Main->Memo1->Height(), 441);
+    EXPECT_EQ(Main->Panel1->Top(), 441);
+    EXPECT_EQ(Main->StatusBar->Top(), 479);
+    EXPECT_EQ(Main->LedDisplay->Widget()->y(), 441 + 11) << "the meter moved with its panel";
+}
+
 // Runs an xdotool command line in the background while this thread runs the loop.
 void XdoInBackground(const std::string &commands) {
     ASSERT_EQ(std::system(("(" + commands + ") >/dev/null 2>&1 &").c_str()), 0);
