@@ -5,6 +5,7 @@
 #include "dsp/BandFilter.h"
 
 #include "dsp/Fourier.h"
+#include "dsp/Quad.h"
 
 #include <cstring>
 #include <vector>
@@ -14,20 +15,6 @@ namespace {
 constexpr int N = BlockSamples;
 constexpr int Bits = 10;                        // log2 of N
 constexpr int Passed = TBandFilter::PassedBins; // bins that survive the filter
-
-// Four doubles side by side; each lane does exactly the scalar operation.
-typedef double TQuad __attribute__((vector_size(4 * sizeof(double))));
-
-// These never cross a call boundary (always inlined), so the vector ABI note does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-[[gnu::always_inline]] inline TQuad Load(const double *p) {
-    TQuad v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-[[gnu::always_inline]] inline void Store(double *p, TQuad v) { std::memcpy(p, &v, sizeof v); }
 
 // The twiddles of FourierCore's recurrence for one direction, stage of half size h at h - 1.
 struct TTwiddleTable {
@@ -64,38 +51,38 @@ const TTables &Tables() {
     return tables;
 }
 
-// Butterflies m = 0 .. count - 1 of every block of size 2h (h >= 4), both outputs.
-[[gnu::always_inline]] inline void FullStage(double *re, double *im, const TTwiddleTable &tw, int h,
-                                             int count) {
-    const double *twr = tw.Re.data() + h - 1;
-    const double *twi = tw.Im.data() + h - 1;
+// Butterflies m = 0 .. count - 1 (a multiple of 4) between the halves j and k of a block.
+[[gnu::always_inline]] inline void Butterflies(double *rj, double *ij, double *rk, double *ik,
+                                               const double *twr, const double *twi, int count) {
+    for (int m = 0; m < count; m += 4) {
+        const TQuad wr = LoadQuad(twr + m);
+        const TQuad wi = LoadQuad(twi + m);
+        const TQuad xr = LoadQuad(rk + m);
+        const TQuad xi = LoadQuad(ik + m);
+        const TQuad yr = LoadQuad(rj + m);
+        const TQuad yi = LoadQuad(ij + m);
+        const TQuad tr = wr * xr - wi * xi;
+        const TQuad ti = wr * xi + wi * xr;
+        StoreQuad(rk + m, yr - tr);
+        StoreQuad(ik + m, yi - ti);
+        StoreQuad(rj + m, yr + tr);
+        StoreQuad(ij + m, yi + ti);
+    }
+}
+
+// Every butterfly of a stage of half size h (h >= 4).
+[[gnu::always_inline]] inline void FullStage(double *re, double *im, const TTwiddleTable &tw,
+                                             int h) {
     for (int start = 0; start < N; start += 2 * h) {
-        double *rj = re + start;
-        double *ij = im + start;
-        double *rk = rj + h;
-        double *ik = ij + h;
-        for (int m = 0; m < count; m += 4) {
-            const TQuad wr = Load(twr + m);
-            const TQuad wi = Load(twi + m);
-            const TQuad xr = Load(rk + m);
-            const TQuad xi = Load(ik + m);
-            const TQuad yr = Load(rj + m);
-            const TQuad yi = Load(ij + m);
-            const TQuad tr = wr * xr - wi * xi;
-            const TQuad ti = wr * xi + wi * xr;
-            Store(rk + m, yr - tr);
-            Store(ik + m, yi - ti);
-            Store(rj + m, yr + tr);
-            Store(ij + m, yi + ti);
-        }
+        Butterflies(re + start, im + start, re + start + h, im + start + h, tw.Re.data() + h - 1,
+                    tw.Im.data() + h - 1, h);
     }
 }
 
 // The forward transform of a real block, computing only bins 0 .. Passed - 1.
 // From the stage of half size 64 on, only the first Passed sums of each block
 // are read later, and of those butterflies only the "+" output.
-[[gnu::target_clones("avx2", "default")]] void ForwardPassedBins(const TBlockSamples &raw,
-                                                                 double *re, double *im) {
+OMBREL_HOT_LOOP void ForwardPassedBins(const TBlockSamples &raw, double *re, double *im) {
     const TTables &t = Tables();
     // The bit-reversed copy and the first two stages at once. The input is real,
     // so the imaginary parts are zero until the second stage's odd butterfly.
@@ -120,7 +107,7 @@ const TTables &Tables() {
         im[p + 3] = -(oddIm * dif2);
     }
     for (int h = 4; h <= 32; h *= 2) {
-        FullStage(re, im, t.Forward, h, h);
+        FullStage(re, im, t.Forward, h);
     }
     for (int h = 64; h < N; h *= 2) {
         const double *twr = t.Forward.Re.data() + h - 1;
@@ -131,12 +118,12 @@ const TTables &Tables() {
             const double *rk = rj + h;
             const double *ik = ij + h;
             for (int m = 0; m < Passed; m += 4) {
-                const TQuad wr = Load(twr + m);
-                const TQuad wi = Load(twi + m);
-                const TQuad xr = Load(rk + m);
-                const TQuad xi = Load(ik + m);
-                Store(rj + m, Load(rj + m) + (wr * xr - wi * xi));
-                Store(ij + m, Load(ij + m) + (wr * xi + wi * xr));
+                const TQuad wr = LoadQuad(twr + m);
+                const TQuad wi = LoadQuad(twi + m);
+                const TQuad xr = LoadQuad(rk + m);
+                const TQuad xi = LoadQuad(ik + m);
+                StoreQuad(rj + m, LoadQuad(rj + m) + (wr * xr - wi * xi));
+                StoreQuad(ij + m, LoadQuad(ij + m) + (wr * xi + wi * xr));
             }
         }
     }
@@ -147,8 +134,8 @@ const TTables &Tables() {
 // copies its first input to both outputs: a block of 16 then holds 16 copies of
 // the one bin of its residue class mod 64. In the stage of half size 16 a block
 // whose second half is zero is a copy as well.
-[[gnu::target_clones("avx2", "default")]] void
-InverseRealPart(const double *specRe, const double *specIm, double *re, double *im) {
+OMBREL_HOT_LOOP void InverseRealPart(const double *specRe, const double *specIm, double *re,
+                                     double *im) {
     const TTables &t = Tables();
     for (int b = 0; b < N / 16; ++b) {
         const int bin = BitReverse(static_cast<std::uint16_t>(b), 6);
@@ -159,49 +146,31 @@ InverseRealPart(const double *specRe, const double *specIm, double *re, double *
             im[16 * b + q] = vi;
         }
     }
-    {
+    for (int b = 0; b < N / 32; ++b) {
         const int h = 16;
-        const double *twr = t.Inverse.Re.data() + h - 1;
-        const double *twi = t.Inverse.Im.data() + h - 1;
-        for (int b = 0; b < N / 32; ++b) {
-            double *rj = re + 32 * b;
-            double *ij = im + 32 * b;
-            double *rk = rj + h;
-            double *ik = ij + h;
-            if (BitReverse(static_cast<std::uint16_t>(b), 5) + 32 >= Passed) {
-                std::memcpy(rk, rj, h * sizeof(double));
-                std::memcpy(ik, ij, h * sizeof(double));
-                continue;
-            }
-            for (int m = 0; m < h; m += 4) {
-                const TQuad wr = Load(twr + m);
-                const TQuad wi = Load(twi + m);
-                const TQuad xr = Load(rk + m);
-                const TQuad xi = Load(ik + m);
-                const TQuad yr = Load(rj + m);
-                const TQuad yi = Load(ij + m);
-                const TQuad tr = wr * xr - wi * xi;
-                const TQuad ti = wr * xi + wi * xr;
-                Store(rk + m, yr - tr);
-                Store(ik + m, yi - ti);
-                Store(rj + m, yr + tr);
-                Store(ij + m, yi + ti);
-            }
+        double *rj = re + 32 * b;
+        double *ij = im + 32 * b;
+        if (BitReverse(static_cast<std::uint16_t>(b), 5) + 32 >= Passed) {
+            std::memcpy(rj + h, rj, h * sizeof(double));
+            std::memcpy(ij + h, ij, h * sizeof(double));
+        } else {
+            Butterflies(rj, ij, rj + h, ij + h, t.Inverse.Re.data() + h - 1,
+                        t.Inverse.Im.data() + h - 1, h);
         }
     }
     for (int h = 32; h < N / 2; h *= 2) {
-        FullStage(re, im, t.Inverse, h, h);
+        FullStage(re, im, t.Inverse, h);
     }
     const int h = N / 2;
     const double *twr = t.Inverse.Re.data() + h - 1;
     const double *twi = t.Inverse.Im.data() + h - 1;
     for (int m = 0; m < h; m += 4) {
-        const TQuad wr = Load(twr + m);
-        const TQuad wi = Load(twi + m);
-        const TQuad tr = wr * Load(re + h + m) - wi * Load(im + h + m);
-        const TQuad yr = Load(re + m);
-        Store(re + h + m, yr - tr);
-        Store(re + m, yr + tr);
+        const TQuad wr = LoadQuad(twr + m);
+        const TQuad wi = LoadQuad(twi + m);
+        const TQuad tr = wr * LoadQuad(re + h + m) - wi * LoadQuad(im + h + m);
+        const TQuad yr = LoadQuad(re + m);
+        StoreQuad(re + h + m, yr - tr);
+        StoreQuad(re + m, yr + tr);
     }
     for (int i = 0; i < N; ++i) {
         re[i] /= N;

@@ -2,6 +2,8 @@
 // advance side by side, each in the order ToneSums adds its terms.
 #include "dsp/ToneBank.h"
 
+#include "dsp/Quad.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,7 +12,6 @@ namespace {
 
 constexpr int Lanes = 16; // 8 sines, then 8 cosines
 constexpr int Width = 4;  // sums advanced side by side in one vector
-typedef double TQuad __attribute__((vector_size(Width * sizeof(double))));
 
 } // namespace
 
@@ -25,16 +26,13 @@ TToneBank::TToneBank() : Table(static_cast<std::size_t>(BlockSamples) * Lanes) {
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] TBlockToneSums
-TToneBank::Sums(const TBlockSamples &samples) const {
+OMBREL_HOT_LOOP TBlockToneSums TToneBank::Sums(const TBlockSamples &samples) const {
     TQuad acc[Lanes / Width] = {};
     const double *row = Table.data();
     for (int i = 0; i < BlockSamples; ++i, row += Lanes) {
         const double x = samples[i] / FullScale;
         for (int v = 0; v < Lanes / Width; ++v) {
-            TQuad term;
-            std::memcpy(&term, row + Width * v, sizeof term);
-            acc[v] = acc[v] + x * term;
+            acc[v] = acc[v] + x * LoadQuad(row + Width * v);
         }
     }
     double lanes[Lanes];
