@@ -59,7 +59,7 @@ void Append(benchmark::State &state) {
         Form->Memo1->Append("5");
     Fl::flush(); // the redraw that FLTK deferred
 }
-BENCHMARK(Append)->Arg(1000)->Arg(100000);
+BENCHMARK(Append)->Arg(1000)->Arg(100000)->Arg(1000000);
 
 void ReplaceWholeText(benchmark::State &state) {
     Form->Memo1->SetText(Transcript(std::size_t(state.range(0))));
