@@ -196,7 +196,7 @@ TComboBox::TComboBox(TComponent *owner) : TControl(owner) {
 
 void TComboBox::TItems::Add(const std::string &item) {
     FCombo.FItems.push_back(item);
-    // Menu labels treat '/' as a submenu and '&', '_' and '\' specially: escape them all.
+    // In menu labels '/' opens a submenu and '&', '_' and '\' have meanings too: escape them.
     std::string label;
     for (char c : item) {
         if (c == '/' || c == '\\' || c == '&' || c == '_')
