@@ -51,15 +51,14 @@ class TFileInput : public TSoundInput {
   public:
     explicit TFileInput(const std::string &path) : Path(path) {
         SF_INFO info{};
-        File = sf_open(path.c_str(), SFM_READ, &info);
+        File.reset(sf_open(path.c_str(), SFM_READ, &info));
         if (File == nullptr) {
             throw TInputError("cannot read '" + path + "': " + sf_strerror(nullptr));
         }
         Info = info;
-        Truncation = TruncationNote(File);
+        Truncation = TruncationNote(File.get());
         SetFormat(info.samplerate, info.channels);
     }
-    ~TFileInput() override { sf_close(File); }
 
     std::string ProblemAtEnd() const override {
         if (!Truncation.empty()) {
@@ -77,9 +76,10 @@ class TFileInput : public TSoundInput {
         if (!Pending.empty()) {
             throw TInputError(Pending);
         }
-        const sf_count_t got = sf_readf_double(File, interleaved, static_cast<sf_count_t>(frames));
-        if (got < 0 || (got == 0 && sf_error(File) != SF_ERR_NO_ERROR)) {
-            throw TInputError("error reading '" + Path + "': " + sf_strerror(File));
+        SNDFILE *file = File.get();
+        const sf_count_t got = sf_readf_double(file, interleaved, static_cast<sf_count_t>(frames));
+        if (got < 0 || (got == 0 && sf_error(file) != SF_ERR_NO_ERROR)) {
+            throw TInputError("error reading '" + Path + "': " + sf_strerror(file));
         }
         if (got == 0 && FramesRead == 0 && Info.frames > 0) {
             throw TInputError("error reading '" + Path + "': no sound could be read");
@@ -88,19 +88,21 @@ class TFileInput : public TSoundInput {
         for (sf_count_t i = 0; i < got * Info.channels; ++i) {
             interleaved[i] *= SampleUnit;
         }
-        if (got < static_cast<sf_count_t>(frames) && sf_error(File) != SF_ERR_NO_ERROR) {
-            Pending = "error reading '" + Path + "': " + sf_strerror(File);
+        if (got < static_cast<sf_count_t>(frames) && sf_error(file) != SF_ERR_NO_ERROR) {
+            Pending = "error reading '" + Path + "': " + sf_strerror(file);
         }
         return static_cast<std::size_t>(got);
     }
 
   private:
-    std::string Path;
-    SNDFILE *File = nullptr;
-    SF_INFO Info{};
-    sf_count_t FramesRead = 0;
-    std::string Truncation;
-    std::string Pending;
+    using TFileHandle = std::unique_ptr<SNDFILE, decltype(&sf_close)>; // closed on every way out
+
+    std::string Path;                     // as the user gave it
+    TFileHandle File{nullptr, &sf_close}; // the open file
+    SF_INFO Info{};                       // its format and length
+    sf_count_t FramesRead = 0;            // frames read so far
+    std::string Truncation;               // why the file is short, or ""
+    std::string Pending;                  // a read error to raise on the next read
 };
 
 class TRawInput : public TSoundInput {
