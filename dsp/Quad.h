@@ -22,7 +22,9 @@ typedef double TQuad __attribute__((vector_size(4 * sizeof(double)))); // four d
 [[gnu::always_inline]] inline void StoreQuad(double *p, TQuad v) { std::memcpy(p, &v, sizeof v); }
 
 // A hot loop built twice, for AVX2 and for any x86-64; the loader picks one at start.
-#if defined(__x86_64__)
+// Not under ThreadSanitizer: the loader runs the choosing function before the
+// sanitizer's runtime is ready, and the program dies at start.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define OMBREL_HOT_LOOP [[gnu::target_clones("avx2", "default")]]
 #else
 #define OMBREL_HOT_LOOP
