@@ -4,7 +4,11 @@
 # busy by a silent stream so that capture starts promptly. The command finds
 # the server through XDG_RUNTIME_DIR; DTMF_SINK names the sink to play into.
 # Everything started here is stopped afterwards. Exit status: the command's.
+# Under ThreadSanitizer, races inside PulseAudio's client libraries are not
+# reported (tsan.supp); our code and PortAudio's stay checked.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+export TSAN_OPTIONS="suppressions=$here/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 work=$(mktemp -d)
 pids=()
 cleanup() {

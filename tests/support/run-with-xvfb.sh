@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Runs a command with a private X server of its own (Xvfb, 1024x768x24) on a
 # free display, and stops the server afterwards. Exit status: the command's.
+# Under LeakSanitizer, the font caches that the X client libraries keep for
+# the life of the process are not reported (lsan.supp).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 work=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
