@@ -9,6 +9,8 @@
 #include "tests/support/MemoHost.h"
 #include "tests/support/ReferenceChain.h"
 
+#include "ChainLoop.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -21,20 +23,7 @@ std::vector<TBlockSamples> MixedBlocks() {
 }
 
 void WholeChain(benchmark::State &state) {
-    const std::vector<TBlockSamples> blocks = MixedBlocks();
-    TMemoHost host;
-    host.Agc = state.range(0) != 0;
-    TDecodingEngine engine(host);
-    std::size_t next = 0;
-    for (auto _ : state) {
-        engine.ProcessBlock(AsBuffer(blocks[next]));
-        next = (next + 1) % blocks.size();
-        if (host.Text.size() > 4096) {
-            host.Text = ">";
-        }
-        host.Levels.clear();
-    }
-    state.SetItemsProcessed(state.iterations());
+    RunChain(state, MixedBlocks(), state.range(0) != 0, false);
 }
 BENCHMARK(WholeChain)->ArgName("agc")->Arg(0)->Arg(1);
 

@@ -8,6 +8,8 @@
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/MemoHost.h"
 
+#include "ChainLoop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,20 +49,7 @@ std::vector<TBlockSamples> RealisticMix() {
 }
 
 void ChainOverRealisticMix(benchmark::State &state) {
-    const std::vector<TBlockSamples> blocks = RealisticMix();
-    TMemoHost host;
-    TDecodingEngine engine(host);
-    engine.SetStrict(state.range(0) != 0);
-    std::size_t next = 0;
-    for (auto _ : state) {
-        engine.ProcessBlock(AsBuffer(blocks[next]));
-        next = (next + 1) % blocks.size();
-        if (host.Text.size() > 4096) {
-            host.Text = ">";
-        }
-        host.Levels.clear();
-    }
-    state.SetItemsProcessed(state.iterations());
+    RunChain(state, RealisticMix(), false, state.range(0) != 0);
 }
 BENCHMARK(ChainOverRealisticMix)->ArgName("strict")->Arg(0)->Arg(1);
 

@@ -1,7 +1,7 @@
-// Cost of adding a key to a memo on screen that already holds a long transcript:
-// an append at the end, against reading and replacing the whole text.
-#include "platform/toolkit/Forms.h"
-#include "platform/toolkit/StdCtrls.h"
+// Costs of the two writes that recording makes on a window on screen: a
+// Position write on the level meter (47 times a second) and a key added to a
+// memo that already holds a long transcript (an append against replacing it all).
+#include "tests/platform/toolkit/TestForms.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>
@@ -13,29 +13,29 @@
 
 namespace {
 
-class TMemoForm : public TForm {
-  public:
-    TMemoForm()
-        : TForm("TMemoForm", R"(object MemoForm: TMemoForm
-  ClientWidth = 492
-  ClientHeight = 352
-  object Memo1: TMemo
-    Align = alClient
-    Color = clBlack
-    Font.Color = clLime
-    Font.Height = -13
-    Font.Name = 'Courier New'
-    ScrollBars = ssVertical
-  end
-end
-)") {}
-    TMemo *Memo1 = nullptr;
+TTestMainForm *Form = nullptr;
 
-  protected:
-    void DeclareMembers(TFormMembers &members) override { members.Component("Memo1", Memo1); }
-};
+void Settle() {
+    for (int i = 0; i < 20; ++i) {
+        Application.ProcessMessages();
+        Fl::wait(0.01);
+    }
+}
 
-TMemoForm *Form = nullptr;
+// Alternates between two levels, so every write changes the LEDs.
+void PositionWrite(benchmark::State &state) {
+    int i = 0;
+    for (auto _ : state)
+        Form->LedDisplay->SetPosition((++i & 1) ? 16384 : 29000);
+    XSync(fl_display, False); // the X server has drawn it all before the next run
+}
+BENCHMARK(PositionWrite);
+
+void UnchangedPositionWrite(benchmark::State &state) {
+    for (auto _ : state)
+        Form->LedDisplay->SetPosition(16384);
+}
+BENCHMARK(UnchangedPositionWrite);
 
 // A transcript of about `length` characters: lines of keys with time stamps.
 std::string Transcript(std::size_t length) {
@@ -43,13 +43,6 @@ std::string Transcript(std::size_t length) {
     while (text.size() < length)
         text += "123456789 : 05.03.2024 09:07:02\n>";
     return text;
-}
-
-void Settle() {
-    for (int i = 0; i < 5; ++i) {
-        Application.ProcessMessages();
-        Fl::wait(0.01);
-    }
 }
 
 void Append(benchmark::State &state) {
@@ -75,7 +68,7 @@ BENCHMARK(ReplaceWholeText)->Arg(1000)->Arg(100000);
 int main(int argc, char **argv) {
     Application.Initialize();
     if (!Application.HasDisplay()) {
-        std::fprintf(stderr, "StdCtrlsBench needs a display: run it under run-with-xvfb.sh\n");
+        std::fprintf(stderr, "ControlsBench needs a display: run it under run-with-xvfb.sh\n");
         return 1;
     }
     Application.CreateForm(Form);
