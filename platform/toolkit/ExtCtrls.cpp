@@ -15,12 +15,13 @@
 
 namespace {
 
-// Draws a picture at (x, y); pixels of the transparent colour are left as they are.
+// Draws a picture at (x, y); clNone pixels and those of the transparent colour are left as
+// they are.
 void DrawBitmap(const TBitmap &bitmap, int x, int y, TColor transparent) {
     for (int row = 0; row < bitmap.Height(); ++row)
         for (int col = 0; col < bitmap.Width(); ++col) {
             TColor c = bitmap.Pixel(col, row);
-            if (c == transparent)
+            if (c == transparent || c == clNone)
                 continue;
             fl_color(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF);
             fl_point(x + col, y + row);

@@ -40,6 +40,33 @@ bool ColorFromIdent(const std::string &ident, TColor &color) {
     return true;
 }
 
+namespace {
+
+// What a picture stores for a colour: RGB, or clNone kept as transparent.
+TColor PixelColor(TColor color) { return color == clNone ? clNone : ColorToRGB(color); }
+
+} // namespace
+
+void TBitmap::SetSize(int width, int height, TColor fill) {
+    if (width < 0 || height < 0 || width > MaxSide || height > MaxSide)
+        throw EToolkitError("picture size " + std::to_string(width) + " x " +
+                            std::to_string(height) + " is outside 0 to " + std::to_string(MaxSide) +
+                            " on a side");
+    if (width == 0 || height == 0)
+        width = height = 0;
+    FPixels.assign(std::size_t(width) * height, PixelColor(fill));
+    FWidth = width;
+    FHeight = height;
+}
+
+void TBitmap::SetPixel(int x, int y, TColor color) {
+    if (x < 0 || y < 0 || x >= FWidth || y >= FHeight)
+        throw EToolkitError("pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                            ") lies outside the " + std::to_string(FWidth) + " x " +
+                            std::to_string(FHeight) + " picture");
+    FPixels[std::size_t(y) * FWidth + x] = PixelColor(color);
+}
+
 void TBitmap::LoadFromXpm(const std::vector<std::string> &lines) {
     auto fail = [](const std::string &what) { throw EToolkitError("picture data: " + what); };
     if (lines.empty())

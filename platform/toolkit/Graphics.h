@@ -70,14 +70,25 @@ struct TFont {
     bool operator==(const TFont &) const = default;
 };
 
-// A pixel picture held as RGB colours, read from XPM lines: "w h colours 1", one line
-// per colour ("k c #000000", or "k c None" for a transparent pixel), then one line per row.
+// A pixel picture held as RGB colours (clNone: a transparent pixel), drawn in code with
+// SetSize and SetPixel, or read from XPM lines: "w h colours 1", one line per colour
+// ("k c #000000", or "k c None" for a transparent pixel), then one line per row.
 class TBitmap {
   public:
+    static constexpr int MaxSide = 32767; // the largest width or height, as X11 draws
+
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     bool Empty() const { return FWidth == 0 || FHeight == 0; }
+    // The colour of a pixel inside the picture: RGB or clNone.
     TColor Pixel(int x, int y) const { return FPixels[std::size_t(y) * FWidth + x]; }
+    // Replaces the picture with width x height pixels of fill (a colour, system colours
+    // resolved, or clNone); 0 on a side gives an empty picture. Throws EToolkitError for a
+    // side below 0 or above MaxSide, keeping the picture.
+    void SetSize(int width, int height, TColor fill = clNone);
+    // Sets one pixel to a colour (system colours resolved) or clNone; throws EToolkitError for
+    // a pixel outside the picture, so a drawing fault shows at once instead of being cut off.
+    void SetPixel(int x, int y, TColor color);
     // Replaces the picture; throws EToolkitError naming the fault when the lines are malformed.
     void LoadFromXpm(const std::vector<std::string> &lines);
 

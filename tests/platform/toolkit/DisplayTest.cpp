@@ -10,6 +10,7 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 
 #include <chrono>
 #include <cstdio>
@@ -106,6 +107,71 @@ TEST_F(OnScreen, MeterAtHalfScaleShowsTwentyFiveLitLeds) {
     ASSERT_EQ(full.Width, 492);
     EXPECT_EQ(full.Pixel(20, 366), RGB(0, 255, 0));
     EXPECT_EQ(full.Pixel(20 + 3 * 49, 366), RGB(255, 0, 0));
+}
+
+// The icon the window manager reads: width, height, then ARGB pixels row by row.
+std::vector<unsigned long> WindowIcon(Fl_Window &window) {
+    XSync(fl_display, False);
+    Atom icon = XInternAtom(fl_display, "_NET_WM_ICON", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(fl_display, fl_xid(&window), icon, 0, 1 << 16, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        auto *longs = reinterpret_cast<unsigned long *>(data); // Xlib hands 32-bit items as longs
+        values.assign(longs, longs + count);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return values;
+}
+
+TEST_F(OnScreen, PicturesDrawnInCodeShowInImageButtonAndWindowIcon) {
+    TBitmap picture;
+    picture.SetSize(6, 3, RGB(0, 174, 0));
+    picture.SetPixel(0, 0, clNone);
+    picture.SetPixel(1, 1, clRed);
+    Main->ImgScale->SetPicture(picture);
+    TBitmap glyph; // transparent twice over: clNone, and the bottom-left pixel's colour
+    glyph.SetSize(16, 16);
+    glyph.SetPixel(0, 15, clBtnFace);
+    Main->SpeedButton1->SetGlyph(glyph);
+    TBitmap icon;
+    icon.SetSize(32, 32, clNone);
+    for (int i = 0; i < 32; ++i)
+        icon.SetPixel(i, i, clLime);
+    Main->SetIcon(icon);
+    Main->Show();
+    Settle();
+
+    TShot shot = Screenshot(*Window);
+    ASSERT_EQ(shot.Width, 492);
+    EXPECT_EQ(Main->ImgScale->Width(), 6) << "sized to the picture";
+    // The picture lies at panel (20, 20), the panel at row 352.
+    EXPECT_EQ(shot.Pixel(20, 372), clBlack) << "transparent: the panel's colour";
+    EXPECT_EQ(shot.Pixel(21, 373), RGB(255, 0, 0));
+    EXPECT_EQ(shot.Pixel(25, 374), RGB(0, 174, 0));
+    // The button at panel (296, 7), 90 x 25: inside its edges no white at all.
+    for (int y = 352 + 7 + 3; y < 352 + 7 + 25 - 3; ++y)
+        for (int x = 296 + 3; x < 296 + 90 - 3; ++x)
+            ASSERT_NE(shot.Pixel(x, y), RGB(255, 255, 255)) << x << ", " << y;
+
+    std::vector<unsigned long> shown = WindowIcon(*Window);
+    ASSERT_EQ(shown.size(), std::size_t(2 + 32 * 32));
+    EXPECT_EQ(shown[0], 32u);
+    EXPECT_EQ(shown[1], 32u);
+    EXPECT_EQ(shown[2 + 5 * 32 + 5] & 0xFFFFFFFF, 0xFF00FF00u) << "opaque lime on the diagonal";
+    EXPECT_EQ(shown[2 + 5 * 32 + 6] >> 24 & 0xFF, 0u) << "transparent beside it";
+
+    // A new icon on a window already shown replaces the one the window manager reads.
+    icon.SetSize(2, 2, clRed);
+    Main->SetIcon(icon);
+    shown = WindowIcon(*Window);
+    ASSERT_EQ(shown.size(), std::size_t(2 + 2 * 2));
+    EXPECT_EQ(shown[2] & 0xFFFFFFFF, 0xFFFF0000u);
 }
 
 TEST_F(OnScreen, FirstShowingCentresTheFormOnTheScreen) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,6 +87,28 @@ TEST(Bitmap, ReadsXpmLinesAndRejectsMalformedOnes) {
     for (const auto &lines : bad)
         EXPECT_THROW(bitmap.LoadFromXpm(lines), EToolkitError) << lines.size() << " lines";
     EXPECT_EQ(bitmap.Width(), 3) << "a failed read keeps the picture";
+}
+
+TEST(Bitmap, DrawnInCodeKeepsColoursAndRefusesPixelsOutside) {
+    TBitmap bitmap;
+    bitmap.SetSize(3, 2, clBtnFace);
+    EXPECT_EQ(bitmap.Pixel(2, 1), RGB(192, 192, 192)) << "system colours stored as RGB";
+    bitmap.SetPixel(0, 0, clNone);
+    bitmap.SetPixel(2, 1, RGB(0, 174, 0));
+    EXPECT_EQ(bitmap.Pixel(0, 0), clNone);
+    EXPECT_EQ(bitmap.Pixel(2, 1), RGB(0, 174, 0));
+    for (auto [x, y] : {std::pair{-1, 0}, {3, 0}, {0, 2}, {0, -1}})
+        EXPECT_THROW(bitmap.SetPixel(x, y, clBlack), EToolkitError) << x << ", " << y;
+    for (auto [w, h] : {std::pair{-1, 4}, {4, TBitmap::MaxSide + 1}})
+        EXPECT_THROW(bitmap.SetSize(w, h), EToolkitError) << w << " x " << h;
+    EXPECT_EQ(bitmap.Width(), 3) << "a refused size keeps the picture";
+
+    bitmap.SetSize(0, 5);
+    EXPECT_TRUE(bitmap.Empty());
+    EXPECT_EQ(bitmap.Height(), 0);
+    EXPECT_THROW(bitmap.SetPixel(0, 0, clBlack), EToolkitError);
+    bitmap.SetSize(2, 2);
+    EXPECT_EQ(bitmap.Pixel(1, 1), clNone) << "transparent by default";
 }
 
 } // namespace
