@@ -20,32 +20,60 @@ namespace {
 constexpr std::size_t ChunkFrames = 4096;
 constexpr double SampleUnit = 32768.0; // libsndfile's normalised doubles to 16-bit units
 
-std::int16_t RoundToSample(double v) {
-    return static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+// A sample as read from a file, clipped to full scale per channel as a 16-bit file
+// would hold it; NaN reads as silence. Nothing that is not finite reaches the resampler.
+double Clip(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -32768.0, 32767.0); }
+
+// Clipped before rounding, as the resampler may overshoot full scale a little.
+std::int16_t RoundToSample(double v) { return static_cast<std::int16_t>(std::lround(Clip(v))); }
+
+// "1 channel", "2 channels".
+std::string Counted(unsigned long long n, const std::string &noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
-// A file whose header promises more sound than the file holds. libsndfile reads
-// what is there and notes the mismatch in its log as "data : N (should be M)".
-// Huge promises are the placeholders of writers that stream to a pipe.
-std::string TruncationNote(SNDFILE *file) {
-    char log[16384] = {};
-    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line)) {
-        unsigned long long promised = 0;
-        unsigned long long present = 0;
-        char chunk[8] = {};
-        if (std::sscanf(line.c_str(), " %7s : %llu (should be %llu)", chunk, &promised, &present) ==
-                3 &&
-            (std::strcmp(chunk, "data") == 0 || std::strcmp(chunk, "SSND") == 0) &&
-            promised > present && promised < 0x7FFF0000ull) {
-            return "the file is truncated: its header promises " + std::to_string(promised) +
-                   " bytes of sound, but only " + std::to_string(present) + " are there";
+// The end of input that falls inside a frame, the same words for files and raw streams.
+std::string EndedInsideAFrame(const std::string &what, unsigned long long leftover,
+                              unsigned long long frameBytes) {
+    return what + " ended inside a frame: " + Counted(leftover, "byte") +
+           " left over (frames are " + Counted(frameBytes, "byte") + ")";
+}
+
+// Placeholder lengths at or above this are written by writers that stream to a pipe.
+constexpr unsigned long long PlaceholderBytes = 0x7FFF0000ull;
+
+// What libsndfile's log says about the sound data: its length as the header gives
+// it ("data : N"), what the file holds when that is less ("(should be M)"), and
+// the bytes of a frame ("Block Align : B"); 0 where the log is silent.
+struct TDataChunkNote {
+    unsigned long long Promised = 0;   // bytes the header promises
+    unsigned long long Present = 0;    // bytes the file holds, as far as libsndfile knows
+    unsigned long long FrameBytes = 0; // bytes of one frame
+
+    TDataChunkNote() = default;
+    explicit TDataChunkNote(SNDFILE *file) {
+        char log[16384] = {};
+        sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+        std::istringstream lines(log);
+        std::string line;
+        while (std::getline(lines, line)) {
+            unsigned long long first = 0;
+            unsigned long long second = 0;
+            char chunk[8] = {};
+            const int got =
+                std::sscanf(line.c_str(), " %7s : %llu (should be %llu)", chunk, &first, &second);
+            const bool isData = std::strcmp(chunk, "data") == 0 || std::strcmp(chunk, "SSND") == 0;
+            if (got >= 2 && isData && Promised == 0) {
+                Promised = first;
+                Present = got == 3 ? second : first;
+            }
+            std::sscanf(line.c_str(), " Block Align : %llu", &FrameBytes);
         }
     }
-    return "";
-}
+
+    // The header's length is a streaming writer's placeholder, not a promise.
+    bool Placeholder() const { return Promised >= PlaceholderBytes; }
+};
 
 class TFileInput : public TSoundInput {
   public:
@@ -56,17 +84,25 @@ class TFileInput : public TSoundInput {
             throw TInputError("cannot read '" + path + "': " + sf_strerror(nullptr));
         }
         Info = info;
-        Truncation = TruncationNote(File.get());
+        Data = TDataChunkNote(File.get());
         SetFormat(info.samplerate, info.channels);
     }
 
+    // Checked on every path, as a pipe or FIFO hides the file's length from libsndfile.
     std::string ProblemAtEnd() const override {
-        if (!Truncation.empty()) {
-            return "'" + Path + "': " + Truncation;
+        const std::string where = "'" + Path + "': ";
+        if (!Data.Placeholder() && Data.Present < Data.Promised) {
+            return where + "the file is truncated: its header promises " +
+                   std::to_string(Data.Promised) + " bytes of sound, but only " +
+                   std::to_string(Data.Present) + " are there";
         }
-        if (Info.seekable && FramesRead < Info.frames) {
-            return "'" + Path + "': the file ended after " + std::to_string(FramesRead) + " of " +
-                   std::to_string(Info.frames) + " frames";
+        if (!Data.Placeholder() && FramesRead < Info.frames) {
+            return where + "the file is truncated: it ended after " + std::to_string(FramesRead) +
+                   " of the " + std::to_string(Info.frames) + " frames its header promises";
+        }
+        if (!Data.Placeholder() && Data.FrameBytes > 0 && Data.Present % Data.FrameBytes != 0) {
+            return where +
+                   EndedInsideAFrame("the sound", Data.Present % Data.FrameBytes, Data.FrameBytes);
         }
         return "";
     }
@@ -86,7 +122,7 @@ class TFileInput : public TSoundInput {
         }
         FramesRead += got;
         for (sf_count_t i = 0; i < got * Info.channels; ++i) {
-            interleaved[i] *= SampleUnit;
+            interleaved[i] = Clip(interleaved[i] * SampleUnit);
         }
         if (got < static_cast<sf_count_t>(frames) && sf_error(file) != SF_ERR_NO_ERROR) {
             Pending = "error reading '" + Path + "': " + sf_strerror(file);
@@ -100,8 +136,8 @@ class TFileInput : public TSoundInput {
     std::string Path;                     // as the user gave it
     TFileHandle File{nullptr, &sf_close}; // the open file
     SF_INFO Info{};                       // its format and length
+    TDataChunkNote Data;                  // the sound data's length as the header gives it
     sf_count_t FramesRead = 0;            // frames read so far
-    std::string Truncation;               // why the file is short, or ""
     std::string Pending;                  // a read error to raise on the next read
 };
 
@@ -115,8 +151,7 @@ class TRawInput : public TSoundInput {
         if (Leftover.empty()) {
             return "";
         }
-        return "the raw input ended inside a frame: " + std::to_string(Leftover.size()) +
-               " bytes left over (frames are " + std::to_string(2 * Channels) + " bytes)";
+        return EndedInsideAFrame("the raw input", Leftover.size(), 2 * Channels);
     }
 
   protected:
@@ -203,9 +238,9 @@ std::unique_ptr<TSoundInput> TSoundInput::OpenRaw(int fd, int rate, int channels
 void TSoundInput::SetFormat(int rate, int channels) {
     if (rate < MinInputRate || rate > MaxInputRate || channels <= 0) {
         throw TInputError("unsupported format: " + std::to_string(rate) + " Hz, " +
-                          std::to_string(channels) + " channels (rates from " +
-                          std::to_string(MinInputRate) + " to " + std::to_string(MaxInputRate) +
-                          " Hz are taken)");
+                          Counted(static_cast<unsigned long long>(channels), "channel") +
+                          " (rates from " + std::to_string(MinInputRate) + " to " +
+                          std::to_string(MaxInputRate) + " Hz are taken)");
     }
     Converter = std::make_unique<TConverter>(rate, channels);
 }

@@ -1,12 +1,14 @@
 // ombrel-decode as a user runs it: generated WAV, FLAC and raw input at several
 // rates and channel counts, the trace, a live pipe, and bad input of every kind.
 #include "cli/DecodeOutput.h"
+#include "cli/SoundInput.h"
 
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/MemoHost.h"
 #include "tests/support/ProcessRun.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <regex>
 
 namespace {
@@ -251,7 +254,7 @@ TEST(DecodeCliTest, BadFilesAreReportedAndWhatCameBeforeStays) {
         {write("empty.wav", ""), "cannot read", ""},
         {write("cut.wav", bytes.substr(0, bytes.size() * 3 / 4)), "truncated", ">0#"},
         {dir.Path, "cannot read", ""},
-        {write("slow.wav", WithRate(bytes, 10)), "unsupported format: 10 Hz", ""},
+        {write("slow.wav", WithRate(bytes, 10)), "unsupported format: 10 Hz, 1 channel (", ""},
     };
     for (const auto &c : cases) {
         const TProcessResult r = Decode({c.Path});
@@ -260,6 +263,118 @@ TEST(DecodeCliTest, BadFilesAreReportedAndWhatCameBeforeStays) {
         EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
         EXPECT_EQ(r.Out.rfind(c.Out, 0), 0u) << c.Path << ": " << r.Out;
     }
+}
+
+std::string ReadBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A WAV file's bytes with extra bytes at the end of its data chunk, the lengths updated.
+std::string WithDataTail(std::string wav, const std::string &tail) {
+    const auto put = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            wav[at + i] = static_cast<char>(value >> (8 * i));
+        }
+    };
+    const std::size_t data = wav.find("data");
+    put(data + 4, static_cast<std::uint32_t>(wav.size() - data - 8 + tail.size()));
+    wav += tail;
+    put(4, static_cast<std::uint32_t>(wav.size() - 8));
+    return wav;
+}
+
+// A file given by name, through a pipe and through a FIFO: the last two hide its length.
+TProcessResult DecodeOnEveryPath(const std::string &path, int way) {
+    const char *scripts[] = {R"("$0" "$1")", R"(cat "$1" | "$0" /dev/stdin)",
+                             R"(mkfifo "$1.fifo" && { cat "$1" >"$1.fifo" & "$0" "$1.fifo"; })"};
+    return RunProcess({"/bin/sh", "-c", scripts[way], Decoder, path});
+}
+
+TEST(DecodeCliTest, ShortWavIsReportedOnEveryPathAfterTheKeys) {
+    const TTempDir dir;
+    WriteWav(dir.File("keys.wav"), Interleave(ToPcm(KeySequence("0#", 0.1, 0.1)), 2), 48000, 2);
+    const std::string bytes = ReadBytes(dir.File("keys.wav"));
+    const auto write = [&](const std::string &name, const std::string &content) {
+        std::ofstream(dir.File(name), std::ios::binary) << content;
+        return dir.File(name);
+    };
+    const struct {
+        std::string Path;
+        const char *Says;
+    } cases[] = {
+        {write("cut.wav", bytes.substr(0, bytes.size() * 3 / 4)), "truncated"},
+        {write("cut-odd.wav", bytes.substr(0, bytes.size() * 3 / 4 + 1)), "truncated"},
+        {write("part1.wav", WithDataTail(bytes, "x")), "ended inside a frame: 1 byte left over"},
+        {write("part3.wav", WithDataTail(bytes, "xyz")), "ended inside a frame: 3 bytes left"},
+    };
+    for (const auto &c : cases) {
+        for (const int way : {0, 1, 2}) {
+            const TProcessResult r = DecodeOnEveryPath(c.Path, way);
+            const std::string where = c.Path + " way " + std::to_string(way) + ": ";
+            EXPECT_EQ(r.ExitCode, 1) << where << r.Err;
+            EXPECT_NE(r.Err.find(c.Says), std::string::npos) << where << r.Err;
+            EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << where << r.Err;
+            EXPECT_EQ(r.Out.rfind(">0#", 0), 0u) << where << r.Out;
+        }
+    }
+    for (const int way : {0, 1, 2}) {
+        const TProcessResult whole = DecodeOnEveryPath(dir.File("keys.wav"), way);
+        EXPECT_EQ(whole.ExitCode, 0) << "way " << way << ": " << whole.Err;
+    }
+}
+
+// A float WAV of the given samples, full scale at 1.0.
+void WriteFloatWav(const std::string &path, const std::vector<float> &samples, int rate) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    const auto frames = static_cast<sf_count_t>(samples.size());
+    EXPECT_EQ(sf_writef_float(file, samples.data(), frames), frames);
+    sf_close(file);
+}
+
+constexpr float Inf = std::numeric_limits<float>::infinity();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(DecodeCliTest, FloatSamplesClipToTheNearestEndAndNaNIsSilence) {
+    const struct {
+        float In;
+        std::int16_t Out;
+    } cases[] = {{Inf, 32767},     {-Inf, -32768}, {NaN, 0},       {-NaN, 0},       {1e30f, 32767},
+                 {-1e30f, -32768}, {1.5f, 32767},  {1.0f, 32767},  {-1.0f, -32768}, {0.5f, 16384},
+                 {-0.25f, -8192},  {0.0f, 0},      {3e38f, 32767}, {-3e38f, -32768}};
+    std::vector<float> in;
+    for (const auto &c : cases) {
+        in.push_back(c.In);
+    }
+    const TTempDir dir;
+    WriteFloatWav(dir.File("odd.wav"), in, 48000);
+    const auto input = TSoundInput::OpenFile(dir.File("odd.wav"));
+    std::vector<std::int16_t> out(in.size() + 1);
+    ASSERT_EQ(input->Read(out.data(), out.size()), in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        EXPECT_EQ(out[i], cases[i].Out) << "from " << cases[i].In;
+    }
+}
+
+// Through the resampler, one bad sample in a pause must stay a click in that pause.
+TEST(DecodeCliTest, FloatsThatAreNotFiniteDoNotSpreadThroughTheResampler) {
+    const int rate = 8000;
+    std::vector<float> in;
+    for (const std::int16_t v : AtRate("147", rate)) {
+        in.push_back(static_cast<float>(v) / 32768.0f);
+    }
+    in[rate / 10 * 3 / 2] = Inf; // in the pause after the first key
+    in[rate / 10 * 7 / 2] = NaN; // after the second
+    const TTempDir dir;
+    WriteFloatWav(dir.File("keys.wav"), in, rate);
+    const TProcessResult r = Decode({dir.File("keys.wav")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind(">147 : +", 0), 0u) << r.Out;
 }
 
 // A writer streaming to a pipe cannot know the length and puts a placeholder in
