@@ -51,6 +51,13 @@ class TRecordingControl {
     const std::array<TWaveBuffer, WaveBufferCount> &WaveBuffers() const { return FWaveBuffers; }
 
   private:
+    void Start();                              // the start sequence, both opens succeeding or not
+    bool Open(HWAVEIN &handle);                // one open with CALLBACK_WINDOW; its box on failure
+    void FailureStep(MMRESULT result);         // the result's box, then Stopping and not Recording
+    void Stop();                               // the stop sequence, ending with the bounded wait
+    static void ResetAndClose(HWAVEIN handle); // both calls on a non-zero handle, unchecked
+    void ReturnedBuffer(LPARAM lParam);        // the data branch for the header at lParam
+
     HWND Window;                                             // where the driver posts
     TDecodingEngine &Engine;                                 // gets every filled block
     TLedDisplay &Meter;                                      // set to 0 when a recording ends
