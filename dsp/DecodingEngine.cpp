@@ -3,6 +3,7 @@
 // and the transcript.
 #include "dsp/DecodingEngine.h"
 
+#include "dsp/FrequencyCheck.h"
 #include "dsp/StrictCheck.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ void TDecodingEngine::ProcessBlock(std::span<const std::byte> recorded) {
 }
 
 void TDecodingEngine::ClearHistory() {
+    Analysed.fill(0);
     Previous.fill(0);
     Current.fill(0);
 }
@@ -89,8 +91,14 @@ void TDecodingEngine::AnalyzeBlock() {
         if (StrictRejectsKey(Previous.data(), low, high, ToneSumsOfBlock.S.data(),
                              ToneSumsOfBlock.C.data())) {
             detected = ' ';
+        } else if (WouldWrite(detected) &&
+                   FrequencyCheckRejects(Analysed.data(), Previous.data(), low, high)) {
+            // Only the block that would write is checked, so a sustained off-pitch tone is
+            // refused once rather than split into several keys.
+            detected = ' ';
         }
     }
+    Analysed = Previous;
     Report.Detected = detected;
 
     const char written = AcceptKey(detected);
@@ -105,6 +113,10 @@ void TDecodingEngine::AnalyzeBlock() {
         PendingStamp = false;
         Report.Stamped = true;
     }
+}
+
+bool TDecodingEngine::WouldWrite(char key) const {
+    return key == Candidate && IsKeyCharacter(key) && Repeats == 0;
 }
 
 char TDecodingEngine::AcceptKey(char key) {

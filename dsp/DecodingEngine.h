@@ -33,9 +33,9 @@ class TDecodingEngine {
     // Debounces one block's character; returns the key to write, or ' '.
     char AcceptKey(char key);
 
-    // Turns the strict check against speech and music on or off (off by default).
+    // Strict mode on or off (off by default): drops keys with a third component or off-pitch tones.
     void SetStrict(bool strict);
-    // True when the strict check is on.
+    // True when strict mode is on.
     bool Strict() const { return StrictOn; }
 
     // What the last ProcessBlock did.
@@ -54,8 +54,11 @@ class TDecodingEngine {
 
   private:
     void AnalyzeBlock();
+    // True when key, delivered now, would make the debouncer write it.
+    bool WouldWrite(char key) const;
 
     TEngineHost &Host;                // AGC switch, level meter, transcript, stamp
+    TBlockSamples Analysed{};         // the block analysed the time before, for the frequency check
     TBlockSamples Previous{};         // processed samples of the block before the newest
     TBlockSamples Current{};          // processed samples of the newest block
     TBlockSamples Raw{};              // recorded samples, kept from block to block

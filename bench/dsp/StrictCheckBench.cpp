@@ -1,7 +1,8 @@
 // What strict mode adds to the engine: the whole chain over a realistic mix of
-// dialling, music, noise and silence with the guard off and on, and the guard
-// alone on a block that holds a key.
+// dialling, music, noise and silence with strict mode off and on; the guard and
+// the frequency check alone, per call and averaged over every block of the mix.
 #include "dsp/DecodingEngine.h"
+#include "dsp/FrequencyCheck.h"
 #include "dsp/StrictCheck.h"
 #include "dsp/ToneDetector.h"
 
@@ -113,5 +114,74 @@ void GuardOnAKeyBlock(benchmark::State &state) {
     }
 }
 BENCHMARK(GuardOnAKeyBlock);
+
+// The spans the frequency check receives over the mix: the block analysed before and the block
+// that would write, wherever two blocks in a row show the same key that passed the guard.
+struct TFrequencyCall {
+    TBlockSamples Earlier, Later;
+    int Low, High;
+};
+
+std::vector<TFrequencyCall> FrequencyCalls(const std::vector<TBlockSamples> &blocks) {
+    std::vector<TFrequencyCall> calls;
+    TMemoHost host;
+    TDecodingEngine engine(host);
+    TBlockSamples earlier{};
+    char candidate = '\0';
+    bool repeated = false;
+    for (const TBlockSamples &block : blocks) {
+        engine.ProcessBlock(AsBuffer(block));
+        char key = engine.LastBlock().Detected;
+        int low = 0, high = 0;
+        if (IsKeyCharacter(key)) {
+            const auto [lowHz, highHz] = KeyFrequencies(key);
+            for (int t = 0; t < 8; ++t) {
+                low = ToneFrequencies[t] == lowHz ? t : low;
+                high = ToneFrequencies[t] == highHz ? t : high;
+            }
+            const TBlockToneSums &sums = engine.LastToneSums();
+            if (StrictRejectsKey(engine.PreviousSamples().data(), low, high, sums.S.data(),
+                                 sums.C.data())) {
+                key = ' ';
+            }
+        }
+        if (IsKeyCharacter(key) && key == candidate && !repeated) {
+            calls.push_back({earlier, engine.PreviousSamples(), low, high});
+        }
+        repeated = IsKeyCharacter(key) && key == candidate;
+        candidate = key;
+        earlier = engine.PreviousSamples();
+    }
+    return calls;
+}
+
+void FrequencyCheckPerCall(benchmark::State &state) {
+    const std::vector<TBlockSamples> blocks = ToBlocks(ToPcm(Key('5', 0.06)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            FrequencyCheckRejects(blocks.at(0).data(), blocks.at(1).data(), 1, 5));
+    }
+}
+BENCHMARK(FrequencyCheckPerCall);
+
+// The frequency check's share of strict mode, averaged over every block of the mix.
+void FrequencyCheckPerBlockOverRealisticMix(benchmark::State &state) {
+    const std::vector<TBlockSamples> blocks = RealisticMix();
+    const std::vector<TFrequencyCall> calls = FrequencyCalls(blocks);
+    for (auto _ : state) {
+        for (const TFrequencyCall &c : calls) {
+            benchmark::DoNotOptimize(
+                FrequencyCheckRejects(c.Earlier.data(), c.Later.data(), c.Low, c.High));
+        }
+    }
+    const auto perPass = static_cast<std::int64_t>(blocks.size());
+    state.SetItemsProcessed(state.iterations() * perPass);
+    state.counters["ns_per_block"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * perPass),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["checks_per_block"] =
+        static_cast<double>(calls.size()) / static_cast<double>(blocks.size());
+}
+BENCHMARK(FrequencyCheckPerBlockOverRealisticMix);
 
 } // namespace

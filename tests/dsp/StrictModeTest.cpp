@@ -66,13 +66,14 @@ TEST(StrictModeTest, KeepsEveryKeyTheFaithfulModeDecodes) {
 }
 
 TEST(StrictModeTest, OnlyEverTurnsAKeyIntoASpace) {
-    // Keys, a chord that brushes the key tones, and noise, all overlapping in places.
+    // Keys, a chord that brushes the key tones, an off-pitch key, and noise, overlapping in places.
     TSignal signal = KeySequence("159D*0", 0.1, 0.15);
     TSignal chord;
     for (const double hz : {700.0, 880.0, 1050.0, 1215.0, 1480.0}) {
         Mix(chord, Tone(hz, 3000, 1.5, hz / 100.0));
     }
     Append(signal, chord);
+    Append(signal, TonePair(697 * 1.035, 1336, 8000, 8000, 0.2)); // the key 2 with its low tone off
     Mix(signal, Tone(1020.0, 2500, 0.6));
     AddWhiteNoise(signal, 300, 3);
 

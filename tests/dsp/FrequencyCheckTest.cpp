@@ -1,0 +1,124 @@
+// The tone-frequency check of strict mode: the deviation it measures, its edge at
+// 3 % for every key, and what it does to whole keys in the engine.
+#include "dsp/FrequencyCheck.h"
+
+#include "dsp/DecodingEngine.h"
+#include "dsp/ToneDetector.h"
+#include "tests/support/DtmfSynth.h"
+#include "tests/support/MemoHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+const std::string AllKeys = "123A456B789C*0#D";
+
+// 2048 samples of the two tones, cut into the two blocks the check receives.
+struct TSpan {
+    TBlockSamples Earlier, Later;
+
+    TSpan(double lowHz, double highHz, double amplitude = 8000) {
+        TSignal s = Tone(lowHz, amplitude, 2 * BlockSeconds, 0.3);
+        Mix(s, Tone(highHz, amplitude, 2 * BlockSeconds, 1.1));
+        const auto blocks = ToBlocks(ToPcm(s));
+        Earlier = blocks.at(0);
+        Later = blocks.at(1);
+    }
+
+    bool Rejects(int low, int high) const {
+        return FrequencyCheckRejects(Earlier.data(), Later.data(), low, high);
+    }
+};
+
+std::vector<double> Windowed(const TSignal &s) {
+    std::vector<double> x(CheckedSamples);
+    for (int n = 0; n < CheckedSamples; ++n) {
+        x[n] = s[n] * (0.5 - 0.5 * std::cos(2 * M_PI * n / CheckedSamples));
+    }
+    return x;
+}
+
+} // namespace
+
+TEST(FrequencyCheckTest, MeasuresTheDeviationOfEveryKeyTone) {
+    for (const double f0 : ToneFrequencies) {
+        for (double percent = -4.0; percent <= 4.0; percent += 0.25) {
+            SCOPED_TRACE(testing::Message() << f0 << " Hz " << percent << " %");
+            const auto x = Windowed(Tone(f0 * (1 + percent / 100), 10000, 0.05, percent));
+            const auto deviation = ToneDeviation(x.data(), f0);
+            ASSERT_TRUE(deviation.has_value());
+            EXPECT_NEAR(*deviation, percent, 0.05);
+        }
+    }
+}
+
+TEST(FrequencyCheckTest, StrongestFilterAtEitherEndGivesNoDeviation) {
+    const double f0 = 941;
+    for (const double percent : {-7.0, -5.2, 5.2, 7.0}) {
+        SCOPED_TRACE(percent);
+        const auto x = Windowed(Tone(f0 * (1 + percent / 100), 10000, 0.05));
+        EXPECT_FALSE(ToneDeviation(x.data(), f0).has_value());
+    }
+}
+
+TEST(FrequencyCheckTest, KeepsTonesWithin2Point9PercentAndRefusesBeyond3Point1ForEveryKey) {
+    for (const char key : AllKeys) {
+        const auto [lowHz, highHz] = KeyFrequencies(key);
+        int lowIndex = 0, highIndex = 0;
+        for (int t = 0; t < 8; ++t) {
+            lowIndex = ToneFrequencies[t] == lowHz ? t : lowIndex;
+            highIndex = ToneFrequencies[t] == highHz ? t : highIndex;
+        }
+        for (const double percent : {-3.1, -2.9, 2.9, 3.1}) {
+            SCOPED_TRACE(testing::Message() << key << " " << percent << " %");
+            const double factor = 1 + percent / 100;
+            const bool refused = std::fabs(percent) > 3;
+            EXPECT_EQ(TSpan(lowHz * factor, highHz).Rejects(lowIndex, highIndex), refused);
+            EXPECT_EQ(TSpan(lowHz, highHz * factor).Rejects(lowIndex, highIndex), refused);
+            EXPECT_EQ(TSpan(lowHz * factor, highHz * factor).Rejects(lowIndex, highIndex), refused);
+        }
+    }
+}
+
+TEST(FrequencyCheckTest, EngineDropsOffPitchKeysOnlyInStrictMode) {
+    struct TCase {
+        double LowPercent, HighPercent;
+        bool Kept;
+    };
+    // Beyond 1.5 % the faithful detector itself starts to lose keys, but with the low tone 3.5 %
+    // off it still finds most of them.
+    const TCase cases[] = {{-1.5, -1.5, true}, {1.5, 1.5, true}, {-3.5, 0, false}, {3.5, 0, false}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.LowPercent << " " << c.HighPercent);
+        TSignal signal;
+        for (const char key : AllKeys) {
+            const auto [low, high] = KeyFrequencies(key);
+            Append(signal, TonePair(low * (1 + c.LowPercent / 100),
+                                    high * (1 + c.HighPercent / 100), 8000, 8000, 0.08));
+            Append(signal, Pause(0.08));
+        }
+        const std::string faithful = DecodeKeys(signal, false, false);
+        EXPECT_EQ(DecodeKeys(signal, false, true), c.Kept ? faithful : "");
+        EXPECT_GE(faithful.size(), c.Kept ? AllKeys.size() : AllKeys.size() / 2);
+    }
+}
+
+TEST(FrequencyCheckTest, NoteWithItsOctaveNearAKeyIsRefused) {
+    // E5 and its octave lie 5.4 % below 697 Hz and 1.3 % below 1336 Hz: the faithful detector
+    // reads the key 2. F#5 with its octave reads as 6 the same way.
+    for (const double note : {659.26, 739.99}) {
+        SCOPED_TRACE(note);
+        TSignal signal;
+        for (int strike = 0; strike < 4; ++strike) {
+            TSignal bar = Tone(note, 7000, 0.3, strike);
+            Mix(bar, Tone(2 * note, 6000, 0.3, 2.0 * strike));
+            Append(bar, Pause(0.15));
+            Append(signal, bar);
+        }
+        EXPECT_NE(DecodeKeys(signal, false, false), "");
+        EXPECT_EQ(DecodeKeys(signal, false, true), "");
+    }
+}
