@@ -79,6 +79,8 @@ std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> 
             options.Agc = true;
         } else if (arg == "--trace") {
             options.Trace = true;
+        } else if (arg == "--measure") {
+            options.Measure = true;
         } else if (arg == "--wall-clock") {
             options.WallClock = true;
         } else if (arg == "--strict") {
@@ -91,6 +93,10 @@ std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> 
             error = "unknown option '" + args[i] + "' (see --help)";
             return std::nullopt;
         }
+    }
+    if (options.Trace && options.Measure) {
+        error = "--trace and --measure each replace the transcript: give one of them";
+        return std::nullopt;
     }
     if (options.RawFormatGiven && options.Input != "-") {
         error = "--rate and --channels describe raw input on standard input; a sound file "
@@ -115,6 +121,11 @@ std::string DecodeUsage() {
            "  --wall-clock    stamp a file's lines with the local time, not the position\n"
            "  --trace         print one tab-separated line per block instead of the\n"
            "                  transcript: block, peak, detected, written, stamp\n"
+           "  --measure       print one tab-separated line per key instead of the\n"
+           "                  transcript, as soon as the key ends: key, start_ms,\n"
+           "                  duration_ms, gap_ms, low_hz, high_hz, low_dev_pct,\n"
+           "                  high_dev_pct, low_dbfs, high_dbfs, twist_db (times from\n"
+           "                  the start of the input, levels against a full-scale sine)\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "\n"

@@ -12,6 +12,7 @@ struct TDecodeOptions {
     bool RawFormatGiven = false; // --rate or --channels appeared
     bool Agc = false;            // automatic scaling instead of the fixed scale
     bool Trace = false;          // one TSV line per block instead of the transcript
+    bool Measure = false;        // one TSV line per key with its measurements instead
     bool WallClock = false;      // stamp files with the local time, not the position
     bool Strict = false;         // reject keys that sound with a strong third component
     bool Help = false;           // print the usage and stop

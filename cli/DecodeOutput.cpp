@@ -12,18 +12,24 @@ std::string FilePositionText(std::int64_t blocks) {
     return text;
 }
 
-TDecodeOutput::TDecodeOutput(std::FILE *out, bool agc, bool wallClock, bool trace)
-    : Out(out), Agc(agc), WallClock(wallClock), Trace(trace) {}
+TDecodeOutput::TDecodeOutput(std::FILE *out, bool agc, bool wallClock, TOutputKind kind)
+    : Out(out), Agc(agc), WallClock(wallClock), Kind(kind), Measure(out) {}
 
 void TDecodeOutput::Begin() {
-    std::fputs(Trace ? "block\tpeak\tdetected\twritten\tstamp\n" : ">", Out);
+    if (Kind == TOutputKind::Measure) {
+        Measure.Begin();
+        return;
+    }
+    std::fputs(Kind == TOutputKind::Trace ? "block\tpeak\tdetected\twritten\tstamp\n" : ">", Out);
     std::fflush(Out);
 }
 
 void TDecodeOutput::Feed(TDecodingEngine &engine, const TBlockSamples &block) {
     ++Blocks;
     engine.ProcessBlock(std::as_bytes(std::span(block)));
-    if (Trace) {
+    if (Kind == TOutputKind::Measure) {
+        Measure.Feed(block, engine.LastBlock());
+    } else if (Kind == TOutputKind::Trace) {
         const TBlockReport &r = engine.LastBlock();
         const auto shown = [](char c) { return c == ' ' ? '_' : c; };
         std::fprintf(Out, "%" PRId64 "\t%" PRId32 "\t%c\t%c\t%d\n", Blocks - 1, r.Peak,
@@ -33,21 +39,21 @@ void TDecodeOutput::Feed(TDecodingEngine &engine, const TBlockSamples &block) {
 }
 
 void TDecodeOutput::End() {
-    if (!Trace) {
+    if (Kind == TOutputKind::Transcript) {
         std::fputc('\n', Out);
     }
     std::fflush(Out);
 }
 
 void TDecodeOutput::AppendText(std::string_view text) {
-    if (!Trace) {
+    if (Kind == TOutputKind::Transcript) {
         std::fwrite(text.data(), 1, text.size(), Out);
         std::fflush(Out);
     }
 }
 
 void TDecodeOutput::AddLine(std::string_view line) {
-    if (!Trace) {
+    if (Kind == TOutputKind::Transcript) {
         std::fputc('\n', Out);
         std::fwrite(line.data(), 1, line.size(), Out);
         std::fflush(Out);

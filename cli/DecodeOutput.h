@@ -1,6 +1,9 @@
 // What ombrel-decode writes: the transcript as the window's memo would hold it,
-// or one trace line per block; flushed as it happens, for the end of a pipe.
+// one trace line per block, or one measurement line per key; flushed as it
+// happens, for the end of a pipe.
 #pragma once
+
+#include "cli/MeasureOutput.h"
 
 #include "dsp/DecodingEngine.h"
 #include "dsp/EngineHost.h"
@@ -13,15 +16,24 @@
 // The position in a 48000 Hz stream after the given number of blocks, as "+hh:mm:ss.mmm".
 std::string FilePositionText(std::int64_t blocks);
 
+// What ombrel-decode prints.
+enum class TOutputKind {
+    Transcript, // the keys and stamps as the window's memo holds them
+    Trace,      // one line per block
+    Measure,    // one line per key with its timing, frequencies and levels
+};
+
 class TDecodeOutput : public TEngineHost {
   public:
-    // Writes to out; stamps show the file position unless wallClock; trace replaces the transcript.
-    TDecodeOutput(std::FILE *out, bool agc, bool wallClock, bool trace);
+    // Writes the given kind to out; stamps show the file position unless wallClock.
+    TDecodeOutput(std::FILE *out, bool agc, bool wallClock, TOutputKind kind);
 
-    // Starts the transcript with ">" or the trace with its header line.
+    // Starts the transcript with ">", or the trace or the table with its header line.
     void Begin();
     // Runs one block of samples through engine and writes what it produced.
     void Feed(TDecodingEngine &engine, const TBlockSamples &block);
+    // True when every key written so far has been printed in full (always, but for the table).
+    bool Settled() const { return Measure.Settled(); }
     // Ends the last line of the transcript.
     void End();
     // True when nothing written so far failed.
@@ -31,9 +43,9 @@ class TDecodeOutput : public TEngineHost {
     bool AgcChecked() override { return Agc; }
     // No meter here: the trace shows the level from the engine's report.
     void SetLevel(std::int32_t) override {}
-    // Writes the text and flushes (nothing in trace mode).
+    // Writes the text and flushes (only in the transcript).
     void AppendText(std::string_view text) override;
-    // Writes a line break and the line, and flushes (nothing in trace mode).
+    // Writes a line break and the line, and flushes (only in the transcript).
     void AddLine(std::string_view line) override;
     // The local time, or with a file the position where the line is closed.
     std::string StampText() override;
@@ -42,7 +54,8 @@ class TDecodeOutput : public TEngineHost {
     std::FILE *Out;          // where everything goes
     bool Agc;                // automatic scaling
     bool WallClock;          // stamps from the local clock rather than the position
-    bool Trace;              // trace lines instead of the transcript
+    TOutputKind Kind;        // what is printed
+    TMeasureOutput Measure;  // the table of keys, when that is printed
     std::int64_t Blocks = 0; // blocks fed so far, the current one included
     TLocalClock Clock;       // the time for wall-clock stamps
 };

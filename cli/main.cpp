@@ -22,7 +22,7 @@ int Fail(const std::string &message, int status) {
 }
 
 // Feeds every sample, the last block padded with zeros, then silence until the
-// last key is written and its line stamped. Returns a read problem, or "".
+// last key is written, measured and its line stamped. Returns a read problem, or "".
 std::string Decode(TSoundInput &input, TDecodeOutput &output, TDecodingEngine &engine) {
     std::string problem;
     TBlockSamples block{};
@@ -45,7 +45,7 @@ std::string Decode(TSoundInput &input, TDecodeOutput &output, TDecodingEngine &e
     const TBlockSamples silence{};
     do {
         output.Feed(engine, silence);
-    } while (engine.StampPending());
+    } while (engine.StampPending() || !output.Settled());
     return problem.empty() ? input.ProblemAtEnd() : problem;
 }
 
@@ -70,7 +70,10 @@ int main(int argc, char **argv) {
         const auto input =
             fromFile ? TSoundInput::OpenFile(options->Input)
                      : TSoundInput::OpenRaw(STDIN_FILENO, options->Rate, options->Channels);
-        TDecodeOutput output(stdout, options->Agc, options->WallClock || !fromFile, options->Trace);
+        const TOutputKind kind = options->Measure ? TOutputKind::Measure
+                                 : options->Trace ? TOutputKind::Trace
+                                                  : TOutputKind::Transcript;
+        TDecodeOutput output(stdout, options->Agc, options->WallClock || !fromFile, kind);
         TDecodingEngine engine(output);
         engine.SetStrict(options->Strict);
         output.Begin();

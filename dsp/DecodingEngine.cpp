@@ -104,6 +104,9 @@ void TDecodingEngine::AnalyzeBlock() {
     const char written = AcceptKey(detected);
     Report.Written = written;
     if (written != ' ') {
+        // The key sounded in the block just analysed and the one before it.
+        Report.KeyBack = BlockSamples;
+        Report.KeyLength = 2 * BlockSamples;
         Host.AppendText(std::string_view(&written, 1));
         PendingStamp = true;
         Quiet = 0;

@@ -15,10 +15,12 @@
 
 // What one call of ProcessBlock did.
 struct TBlockReport {
-    std::int32_t Peak = 0; // the value handed to the level meter
-    char Detected = ' ';   // the character found in the previous block (after the strict check)
-    char Written = ' ';    // the key written to the transcript, ' ' for none
-    bool Stamped = false;  // this block closed the line with a time stamp
+    std::int32_t Peak = 0;    // the value handed to the level meter
+    char Detected = ' ';      // the character found in the previous block (after the strict check)
+    char Written = ' ';       // the key written to the transcript, ' ' for none
+    bool Stamped = false;     // this block closed the line with a time stamp
+    std::int32_t KeyBack = 0; // the written key was detected in the KeyLength samples that end
+    std::int32_t KeyLength = 0; // KeyBack samples before the end of this block
 };
 
 class TDecodingEngine {

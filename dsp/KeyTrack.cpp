@@ -1,0 +1,154 @@
+// Envelopes by complex demodulation and three running sums (a smooth, symmetric
+// 10 ms window, so that a tone's edge crosses half its level where the tone
+// starts or stops), then a walk from the loudest point of both tones outwards.
+#include "dsp/KeyTrack.h"
+
+#include "dsp/Block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace {
+
+constexpr int SumLength = (2 * EnvelopeReach) / 3 + 1; // 161: three sums reach 240 either side
+constexpr double PresentShare = 0.5;                   // half the reference amplitude: an edge
+constexpr int FirstLookBack = 4096;                    // the look back starts with this
+constexpr int RenormaliseEvery = 256;                  // samples between exact phasors
+constexpr double TwoPi = 6.283185307179586477;
+
+static_assert(3 * (SumLength - 1) == 2 * EnvelopeReach);
+
+// out[i] := the sum of in[i .. i + SumLength - 1]; out is SumLength - 1 shorter than in.
+void RunningSum(const std::vector<std::complex<double>> &in,
+                std::vector<std::complex<double>> &out) {
+    out.clear();
+    if (in.size() < static_cast<std::size_t>(SumLength)) {
+        return;
+    }
+    std::complex<double> sum = 0.0;
+    for (int k = 0; k < SumLength; ++k) {
+        sum += in[k];
+    }
+    out.push_back(sum);
+    for (std::size_t i = SumLength; i < in.size(); ++i) {
+        sum += in[i] - in[i - SumLength];
+        out.push_back(sum);
+    }
+}
+
+} // namespace
+
+void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::vector<double> &out) {
+    out.clear();
+    if (count <= static_cast<std::size_t>(2 * EnvelopeReach)) {
+        return;
+    }
+    const double step = TwoPi * hz / BlockRate;
+    const std::complex<double> turn = std::polar(1.0, -step);
+    std::vector<std::complex<double>> a(count), b;
+    std::complex<double> phasor = 1.0;
+    for (std::size_t n = 0; n < count; ++n) {
+        if (n % RenormaliseEvery == 0) {
+            phasor = std::polar(1.0, -step * static_cast<double>(n));
+        }
+        a[n] = static_cast<double>(x[n]) * phasor;
+        phasor *= turn;
+    }
+    RunningSum(a, b);
+    RunningSum(b, a);
+    RunningSum(a, b);
+    constexpr double Scale = 2.0 / (1.0 * SumLength * SumLength * SumLength);
+    out.resize(b.size());
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        out[i] = std::abs(b[i]) * Scale;
+    }
+}
+
+void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to) {
+    Samples.resize(static_cast<std::size_t>(to - from + 2 * EnvelopeReach));
+    history.Copy(from - EnvelopeReach, to + EnvelopeReach, Samples.data());
+    for (int t = 0; t < 2; ++t) {
+        ToneEnvelope(Samples.data(), Samples.size(), Hz[t], Env[t]);
+    }
+}
+
+bool TKeyTrack::Present(std::size_t i) const {
+    return Env[0][i] >= PresentShare * Reference[0] && Env[1][i] >= PresentShare * Reference[1];
+}
+
+bool TKeyTrack::Begin(const TSampleHistory &history, std::int64_t from, std::int64_t to) {
+    const std::int64_t last = history.End() - EnvelopeReach; // points before this one have data
+    const std::int64_t lowest = std::max(history.Begin() + EnvelopeReach, from - LookBackSamples);
+    from = std::max(from, lowest);
+    to = std::min(to, last);
+    if (to <= from) {
+        return false;
+    }
+    for (std::int64_t back = FirstLookBack;; back *= 4) {
+        const std::int64_t lo = std::max(lowest, from - back);
+        Envelopes(history, lo, last);
+        const auto at = [&](std::int64_t p) { return static_cast<std::size_t>(p - lo); };
+        for (int t = 0; t < 2; ++t) {
+            Reference[t] = *std::max_element(Env[t].begin() + at(from), Env[t].begin() + at(to));
+        }
+        if (Reference[0] <= 0.0 || Reference[1] <= 0.0) {
+            return false;
+        }
+        std::int64_t anchor = from;
+        double best = -1.0;
+        for (std::int64_t p = from; p < to; ++p) {
+            const double share =
+                std::min(Env[0][at(p)] / Reference[0], Env[1][at(p)] / Reference[1]);
+            if (share > best) {
+                best = share;
+                anchor = p;
+            }
+        }
+        if (best < PresentShare) {
+            return false;
+        }
+        First = anchor;
+        bool open = true; // the walk reached lo without a gap long enough to end the tone
+        for (std::int64_t p = anchor - 1; p >= lo; --p) {
+            if (Present(at(p))) {
+                First = p;
+            } else if (First - p >= BridgedSamples) {
+                open = false;
+                break;
+            }
+        }
+        if (open && lo > lowest) {
+            continue;
+        }
+        LastPresent = anchor;
+        CheckedTo = anchor + 1;
+        Over = false;
+        WalkForward(lo, last);
+        return true;
+    }
+}
+
+void TKeyTrack::Advance(const TSampleHistory &history) {
+    const std::int64_t last = history.End() - EnvelopeReach;
+    if (Over || last <= CheckedTo) {
+        return;
+    }
+    const std::int64_t from = std::max(CheckedTo, history.Begin() + EnvelopeReach);
+    Envelopes(history, from, last);
+    CheckedTo = from;
+    WalkForward(from, last);
+}
+
+void TKeyTrack::WalkForward(std::int64_t envFrom, std::int64_t to) {
+    for (std::int64_t p = CheckedTo; p < to; ++p) {
+        if (Present(static_cast<std::size_t>(p - envFrom))) {
+            LastPresent = p;
+        } else if (p - LastPresent >= BridgedSamples) {
+            Over = true;
+            CheckedTo = p + 1;
+            return;
+        }
+    }
+    CheckedTo = std::max(CheckedTo, to);
+}

@@ -1,0 +1,53 @@
+// Where a key's two tones begin and end in the recorded signal, to the sample
+// rather than the block: each tone's amplitude envelope against half its level
+// where the key was detected, with short dips inside a tone bridged.
+#pragma once
+
+#include "dsp/SampleHistory.h"
+
+#include <cstdint>
+#include <vector>
+
+constexpr int EnvelopeReach = 240;     // samples either side of a point that its envelope covers
+constexpr int BridgedSamples = 576;    // a dip shorter than this (12 ms) does not end a tone
+constexpr int LookBackSamples = 48000; // how far back a tone's start is looked for (1 s)
+
+// out[i] := the amplitude of the tone at hz around x[i + EnvelopeReach], for every i from 0 to
+// count - 2 EnvelopeReach (empty when count is shorter); smoothing symmetric, about 10 ms long.
+void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::vector<double> &out);
+
+class TKeyTrack {
+  public:
+    // Follows the tones lowHz and highHz.
+    TKeyTrack(double lowHz, double highHz) : Hz{lowHz, highHz} {}
+
+    // Finds the tones sounding together in samples from..to and looks back to where they began;
+    // false when they never sound together there.
+    bool Begin(const TSampleHistory &history, std::int64_t from, std::int64_t to);
+    // Follows the tones into the samples recorded since; does nothing once they ended.
+    void Advance(const TSampleHistory &history);
+
+    std::int64_t Start() const { return First; }         // the first sample of both tones together
+    std::int64_t End() const { return LastPresent + 1; } // one past their last sample so far
+    std::int64_t Length() const { return End() - Start(); } // samples from start to end
+    bool Ended() const { return Over; }     // a gap of BridgedSamples followed the end
+    double LowHz() const { return Hz[0]; }  // the row tone followed
+    double HighHz() const { return Hz[1]; } // the column tone followed
+
+  private:
+    // Envelopes of both tones for the points from..to (the samples around them must be kept).
+    void Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to);
+    // True when both tones stand at half their reference or more at point index i of Env.
+    bool Present(std::size_t i) const;
+    // Walks forward over the points from..to of Env (Env's first point being from).
+    void WalkForward(std::int64_t from, std::int64_t to);
+
+    double Hz[2];                      // the two tones
+    double Reference[2] = {0, 0};      // each tone's largest envelope where the key was detected
+    std::int64_t First = 0;            // start of the tones
+    std::int64_t LastPresent = -1;     // last point with both tones present
+    std::int64_t CheckedTo = 0;        // points before this one have been looked at
+    bool Over = false;                 // the tones have ended
+    std::vector<std::int16_t> Samples; // scratch: samples around the points looked at
+    std::vector<double> Env[2];        // scratch: envelopes of the two tones
+};

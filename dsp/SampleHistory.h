@@ -1,0 +1,38 @@
+// The last few seconds of the recording, sample by sample, counted from the
+// first sample ever recorded: what the key tracking looks back into.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class TSampleHistory {
+  public:
+    // Keeps the last capacity samples (a power of two).
+    explicit TSampleHistory(std::size_t capacity) : Ring(capacity) {}
+
+    // Appends newly recorded samples.
+    void Append(std::span<const std::int16_t> samples) {
+        for (const std::int16_t s : samples) {
+            Ring[static_cast<std::size_t>(Count) & (Ring.size() - 1)] = s;
+            ++Count;
+        }
+    }
+    // The number of the oldest sample still kept.
+    std::int64_t Begin() const {
+        return std::max<std::int64_t>(0, Count - static_cast<std::int64_t>(Ring.size()));
+    }
+    // One past the number of the newest sample.
+    std::int64_t End() const { return Count; }
+    // Copies samples from..to (both kept) to out.
+    void Copy(std::int64_t from, std::int64_t to, std::int16_t *out) const {
+        for (std::int64_t n = from; n < to; ++n) {
+            *out++ = Ring[static_cast<std::size_t>(n) & (Ring.size() - 1)];
+        }
+    }
+
+  private:
+    std::vector<std::int16_t> Ring; // samples, the number n at n modulo the size
+    std::int64_t Count = 0;         // samples appended so far
+};

@@ -1,0 +1,93 @@
+// A coarse scan of the windowed spectrum's magnitude in quarter bins of a short
+// stretch, then a golden-section search of the peak on the whole stretch within
+// its main lobe; the amplitude is the peak's magnitude over the window's sum.
+#include "dsp/ToneMeasure.h"
+
+#include "dsp/Block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double TwoPi = 6.283185307179586477;
+constexpr std::size_t ScanSamples = 4096; // the coarse scan looks at the middle of the stretch
+constexpr double Golden = 0.6180339887498949;
+constexpr double Resolution = 1e-3; // Hz: where the search stops
+
+// |sum of x[n] e^(-i 2 pi hz n / rate)| by Goertzel's recurrence.
+double Magnitude(const std::vector<double> &x, double hz) {
+    const double c = 2.0 * std::cos(TwoPi * hz / BlockRate);
+    double s1 = 0.0, s2 = 0.0;
+    for (const double v : x) {
+        const double s = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2));
+}
+
+std::vector<double> Hann(const std::int16_t *x, std::size_t count, double &windowSum) {
+    std::vector<double> out(count);
+    windowSum = 0.0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const double w = 0.5 - 0.5 * std::cos(TwoPi * (static_cast<double>(n) + 0.5) /
+                                              static_cast<double>(count));
+        out[n] = x[n] * w;
+        windowSum += w;
+    }
+    return out;
+}
+
+// The frequency in lo..hi where |X| peaks, for a range with a single peak.
+double PeakBetween(const std::vector<double> &x, double lo, double hi) {
+    double a = hi - Golden * (hi - lo), b = lo + Golden * (hi - lo);
+    double ma = Magnitude(x, a), mb = Magnitude(x, b);
+    while (hi - lo > Resolution) {
+        if (ma < mb) {
+            lo = a;
+            a = b;
+            ma = mb;
+            b = lo + Golden * (hi - lo);
+            mb = Magnitude(x, b);
+        } else {
+            hi = b;
+            b = a;
+            mb = ma;
+            a = hi - Golden * (hi - lo);
+            ma = Magnitude(x, a);
+        }
+    }
+    return 0.5 * (lo + hi);
+}
+
+} // namespace
+
+TToneMeasurement MeasureTone(const std::int16_t *x, std::size_t count, double nominalHz) {
+    const std::size_t scanCount = std::min(count, ScanSamples);
+    double windowSum = 0.0;
+    const std::vector<double> scan = Hann(x + (count - scanCount) / 2, scanCount, windowSum);
+    const double scanStep = BlockRate / static_cast<double>(scanCount) / 4.0;
+    double best = nominalHz, bestMagnitude = -1.0;
+    for (double hz = nominalHz * (1.0 - SearchedDeviation);
+         hz <= nominalHz * (1.0 + SearchedDeviation); hz += scanStep) {
+        const double m = Magnitude(scan, hz);
+        if (m > bestMagnitude) {
+            bestMagnitude = m;
+            best = hz;
+        }
+    }
+    double hz = PeakBetween(scan, best - scanStep, best + scanStep);
+    if (count == scanCount) {
+        return {hz, 2.0 * Magnitude(scan, hz) / windowSum};
+    }
+    // The middle's peak lies well inside the whole stretch's main lobe (two of its bins either
+    // side), where the magnitude has a single peak.
+    const std::vector<double> whole = Hann(x, count, windowSum);
+    const double bin = BlockRate / static_cast<double>(count);
+    hz = PeakBetween(whole, hz - bin, hz + bin);
+    return {hz, 2.0 * Magnitude(whole, hz) / windowSum};
+}
+
+double AmplitudeDbfs(double amplitude) { return 20.0 * std::log10(amplitude / 32768.0); }

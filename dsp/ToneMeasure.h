@@ -1,0 +1,20 @@
+// The frequency and amplitude of one tone over a stretch of recorded samples,
+// for the per-key measurement of ombrel-decode: the peak of the Hann-windowed
+// spectrum, found to a fraction of a hertz.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr double SearchedDeviation = 0.07; // a tone is looked for within +-7 % of its nominal
+
+// What was measured of one tone.
+struct TToneMeasurement {
+    double Hz = 0;        // frequency
+    double Amplitude = 0; // peak amplitude in sample units
+};
+
+// The tone near nominalHz in count samples at 48000 Hz (count of at least 64).
+TToneMeasurement MeasureTone(const std::int16_t *x, std::size_t count, double nominalHz);
+// The level of a peak amplitude in dB against a full-scale sine (amplitude 32768).
+double AmplitudeDbfs(double amplitude);
