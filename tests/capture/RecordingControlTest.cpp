@@ -31,10 +31,13 @@ struct TPassCounter : TMessageTarget {
     HWND Handle = AllocateWindowHandle(*this);
     int Passes = 0;
     bool Running = false;
+    std::function<void()> OnPass; // runs on each counted pass
     void Dispatch(TMessage &) override {
         if (!Running)
             return;
         ++Passes;
+        if (OnPass)
+            OnPass();
         PostMessage(Handle, WM_USER_COUNT, 0, 0);
     }
     void StartCounting() {
@@ -59,6 +62,24 @@ struct TBox {
 
 std::string OpenFailureText(MMRESULT result) {
     return std::string("Can`t open audio device !\r\n") + TranslateMMError(result);
+}
+
+// The state of a recording as its fields show it.
+std::string StateOf(const TRecordingControl &control) {
+    const bool first = control.WaveInHandle() != nullptr;
+    const bool second = control.WaveInHandle2() != nullptr;
+    const bool recording = control.Recording(), stopping = control.Stopping();
+    if (!first && !second && !recording && !stopping)
+        return "Idle";
+    if (first && second && !recording)
+        return stopping ? "Failed" : "Opening";
+    if (first && second && recording && !stopping)
+        return "Recording";
+    if (!first && !second && recording && stopping)
+        return "Stopping";
+    if (first && !second && !recording)
+        return "Half-open";
+    return "unlisted";
 }
 
 class RecordingControlTest : public ::testing::Test {
@@ -206,6 +227,75 @@ TEST_F(RecordingControlTest, OpensTheChosenDeviceWithMinusOneAsTheDefault) {
         Control().SwitchRecording(false);
         EXPECT_FALSE(Control().Recording()) << index;
     }
+}
+
+// Every transition between the states a recording can be in, read off the control's fields.
+TEST_F(RecordingControlTest, TransitionsBetweenStates) {
+    using TStep = std::function<void()>;
+    const TStep idle = [] {};
+    const TStep opening = [this] { Control().SwitchRecording(true); };
+    const TStep recording = [this] { StartRecording(); };
+    const TStep failed = [this] { // a re-queue failed; three buffers go on circulating
+        StartRecording();
+        ScriptedWaveIn().FailCall(TWaveInCall::AddBuffer, 5, MMSYSERR_NOMEM);
+        FeedBlocks(ToPcm(Pause(BlockSeconds)));
+    };
+    const TStep start = [this] { Control().SwitchRecording(true); };
+    const TStep stop = [this] { Control().SwitchRecording(false); };
+    const TStep oneBlock = [] { FeedBlocks(ToPcm(Pause(BlockSeconds))); };
+    const auto failing = [this](TWaveInCall call, int n, TStep then) {
+        return [this, call, n, then] {
+            ScriptedWaveIn().FailCall(call, n, MMSYSERR_ERROR);
+            then();
+        };
+    };
+    struct TCase {
+        const char *From;
+        TStep Reach;
+        const char *Event;
+        TStep Act;
+        const char *To;
+    };
+    const TCase cases[] = {
+        {"Idle", idle, "start", start, "Opening"},
+        {"Idle", idle, "start, first open fails", failing(TWaveInCall::Open, 1, start), "Idle"},
+        {"Idle", idle, "start, second open fails", failing(TWaveInCall::Open, 2, start),
+         "Half-open"},
+        {"Idle", idle, "start, waveInStart fails", failing(TWaveInCall::Start, 1, start), "Failed"},
+        {"Opening", opening, "open notification",
+         [this] { Control().HandleNotification(Message(MM_WIM_OPEN)); }, "Recording"},
+        {"Recording", recording, "block whose re-queue fails",
+         failing(TWaveInCall::AddBuffer, 5, oneBlock), "Failed"},
+        {"Recording", recording, "block", oneBlock, "Recording"},
+        {"Recording", recording, "start", start, "Recording"},
+        {"Failed", failed, "block", oneBlock, "Failed"},
+        {"Opening", opening, "stop", stop, "Idle"},
+        {"Recording", recording, "stop", stop, "Idle"},
+        {"Failed", failed, "stop", stop, "Idle"},
+    };
+    for (const TCase &c : cases) {
+        Renew();
+        c.Reach();
+        ASSERT_EQ(StateOf(Control()), c.From) << c.From;
+        c.Act();
+        EXPECT_EQ(StateOf(Control()), c.To) << c.From << ", " << c.Event;
+    }
+}
+
+// A stop passes through Stopping: the state its wait dispatches in.
+TEST_F(RecordingControlTest, StopWaitsInTheStoppingState) {
+    StartRecording();
+    std::string during;
+    TPassCounter counter;
+    counter.OnPass = [&] {
+        if (during.empty())
+            during = StateOf(Control());
+    };
+    counter.StartCounting();
+    Control().SwitchRecording(false);
+    counter.StopCounting();
+    EXPECT_EQ(during, "Stopping");
+    EXPECT_EQ(StateOf(Control()), "Idle");
 }
 
 TEST_F(RecordingControlTest, StartWhileRecordingDoesNothing) {
