@@ -1,6 +1,7 @@
-// Forms on FLTK windows and the application's message loop. Posted messages wake
-// the loop through Fl::awake, called only when a post finds the queue empty, so
-// FLTK's own wake-up ring never fills however fast the driver posts.
+// Forms on FLTK windows and the application's message loop. A post that finds the
+// queue empty bumps an eventfd that FLTK watches, and its handler dispatches: so
+// posted messages reach their windows in every loop FLTK runs (an open combo list,
+// a menu, a box), not only in ours, and nothing fills however fast the driver posts.
 #include "platform/toolkit/Forms.h"
 
 #include "platform/toolkit/FltkSupport.h"
@@ -9,7 +10,11 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
 
+#include <cstdint>
 #include <cstdlib>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 TApplication Application;
 
@@ -177,14 +182,37 @@ void TForm::ApplyFrame() {
                         FConstraints.MaxWidth, FConstraints.MaxHeight);
 }
 
+namespace {
+
+int WakeUpFd = -1; // readable while posted messages wait; set before any post can use it
+
+void WakeUp() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(WakeUpFd, &one, sizeof one); // full only at 2^64
+}
+
+void PostedMessagesArrived(int fd, void *) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] ssize_t got = read(fd, &count, sizeof count);
+    DispatchPostedMessages();
+    // Messages posted while those were handled found the queue busy and woke nobody.
+    if (PostedMessagesPending())
+        WakeUp();
+}
+
+} // namespace
+
 void TApplication::Initialize() {
     if (FInitialized)
         return;
     FInitialized = true;
     const char *display = std::getenv("DISPLAY");
     FHasDisplay = display != nullptr && *display != '\0';
-    Fl::lock(); // without it Fl::awake from another thread never wakes the loop
-    SetPostedMessageWakeUp([] { Fl::awake(); });
+    WakeUpFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (WakeUpFd < 0)
+        throw EToolkitError("no eventfd for the message loop's wake-up");
+    Fl::add_fd(WakeUpFd, FL_READ, PostedMessagesArrived);
+    SetPostedMessageWakeUp(WakeUp);
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> FForm) {

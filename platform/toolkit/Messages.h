@@ -35,7 +35,9 @@ void ReleaseWindowHandle(HWND handle);
 // Queues a message for the window; any thread. False when no window has that handle.
 bool PostMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// Dispatches every message queued before the call, in posted order; returns how many. UI thread.
+// Dispatches queued messages oldest first, at most as many as were queued at the call: a
+// handler may dispatch nested and take some first, and messages posted meanwhile wait for the
+// next call. Returns how many this call dispatched itself. UI thread.
 int DispatchPostedMessages();
 
 // True while any posted message waits for dispatch; any thread.

@@ -12,6 +12,8 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -269,6 +271,57 @@ TEST_F(OnScreen, ComboBoxRaisesChangeForTypingAndChoosingByTheUserOnly) {
         Settle();
     EXPECT_EQ(settings->Events, (std::vector<std::string>{"show", "change -1", "change 1"}));
     EXPECT_EQ(combo.Text(), "1 : default");
+}
+
+// Microseconds on the steady clock, as a message parameter.
+LPARAM NowMicroseconds() {
+    return LPARAM(std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+TEST_F(OnScreen, PostedMessagesKeepComingWhileTheComboListIsHeldOpen) {
+    TTestSettingsForm *settings = nullptr;
+    Application.CreateForm(settings);
+    TComboBox &combo = *settings->CbWaveInDevice;
+    for (const char *item : {"0 : pulse", "1 : default"})
+        combo.Items.Add(item);
+    settings->Show();
+    Settle();
+
+    LPARAM longest = 0;
+    int insideList = 0; // dispatched while the list held the pointer grab
+    Main->OnMessage = [&](TMessage &message) {
+        longest = std::max(longest, NowMicroseconds() - message.LParam);
+        insideList += Fl::grab() != nullptr;
+    };
+    Fl_Widget *field = combo.Widget();
+    char open[160];
+    std::snprintf(open, sizeof open, "xdotool mousemove --window 0x%lx %d %d click 1",
+                  static_cast<unsigned long>(fl_xid(settings->Widget()->as_window())),
+                  field->x() + field->w() - 10, field->y() + 10);
+    // The list opens at 0.3 s and stays open for 1.2 s, while a message comes every 2 ms.
+    XdoInBackground(std::string("sleep 0.3; ") + open + "; sleep 1.2; xdotool key Escape");
+    HWND handle = Main->Handle();
+    std::atomic<bool> posting{true};
+    std::thread poster([handle, &posting] {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+        while (std::chrono::steady_clock::now() < end) {
+            PostMessage(handle, TestMessage, 0, NowMicroseconds());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        posting = false;
+        PostMessage(handle, TestMessage, 0, NowMicroseconds()); // wakes the loop to see it
+    });
+    while (posting)
+        Application.HandleMessage();
+    poster.join();
+    Application.ProcessMessages();
+    std::printf("longest post-to-dispatch delay: %.1f ms; %d messages inside the list\n",
+                double(longest) / 1000, insideList);
+    EXPECT_GT(insideList, 0) << "the list was open while messages came";
+    EXPECT_LT(longest, 250000) << "microseconds from post to dispatch";
+    EXPECT_FALSE(PostedMessagesPending());
 }
 
 TEST_F(OnScreen, RunShowsTheMainFormAndEndsWhenItCloses) {
