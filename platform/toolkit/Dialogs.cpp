@@ -1,5 +1,5 @@
-// The warning box: a modal FLTK window with a sign, the text and an OK button,
-// run by the application's own loop so posted messages keep being dispatched.
+// The warning box: a modal FLTK window with a warning sign, the text and a plain OK
+// button, as desktop warning boxes look; posted messages go on being dispatched.
 #include "platform/toolkit/Dialogs.h"
 
 #include "platform/toolkit/FltkSupport.h"
@@ -9,7 +9,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
-#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
@@ -17,6 +16,22 @@
 #include <memory>
 
 namespace {
+
+// The desktop's warning sign: a yellow triangle with a black edge and a black "!".
+class TWarningSign : public Fl_Widget {
+  public:
+    TWarningSign(int x, int y, int size) : Fl_Widget(x, y, size, size) {}
+    void draw() override {
+        int left = x(), top = y() + 2, right = x() + w() - 1, bottom = y() + h() - 2;
+        int middle = (left + right) / 2;
+        fl_color(fl_rgb_color(255, 204, 0));
+        fl_polygon(middle, top, right, bottom, left, bottom);
+        fl_color(FL_BLACK);
+        fl_loop(middle, top, right, bottom, left, bottom);
+        fl_font(FL_HELVETICA_BOLD, h() / 2);
+        fl_draw("!", left, top + h() / 4, w(), h() - h() / 4 - 2, FL_ALIGN_CENTER);
+    }
+};
 
 TMessageDlgScript &Script() {
     static TMessageDlgScript script;
@@ -42,16 +57,13 @@ int MessageDlg(const std::string &text, TMsgDlgType, std::initializer_list<TMsgD
     int width = std::max(textWidth + 90, 200), height = std::max(textHeight, 32) + 70;
     auto window = std::unique_ptr<Fl_Window>(NewWidget<Fl_Window>(width, height, "Warning"));
     window->begin();
-    auto *sign = new Fl_Box(15, 20, 32, 32, "!");
-    sign->box(FL_OVAL_BOX);
-    sign->color(FL_YELLOW);
-    sign->labelfont(FL_HELVETICA_BOLD);
-    sign->labelsize(20);
+    new TWarningSign(15, 20, 32);
     auto *message = new Fl_Box(60, 20, width - 75, std::max(textHeight, 32));
     message->copy_label(label.c_str());
     message->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
     message->labelsize(12);
-    auto *ok = new Fl_Return_Button((width - 80) / 2, height - 38, 80, 25, "OK");
+    auto *ok = new Fl_Button((width - 80) / 2, height - 38, 80, 25, "OK");
+    ok->shortcut(FL_Enter); // the default button, without FLTK's return-arrow mark
     ok->callback([](Fl_Widget *button, void *) { button->window()->hide(); });
     window->end();
     window->callback([](Fl_Widget *box, void *) { box->hide(); }); // close box and Escape: OK

@@ -17,7 +17,14 @@
 
 std::string FlLabel(const std::string &caption) {
     std::string label;
-    for (char c : caption) {
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        char c = caption[i];
+        if (c == '\r') {
+            label += '\n';
+            if (i + 1 < caption.size() && caption[i + 1] == '\n')
+                ++i;
+            continue;
+        }
         label += c;
         if (c == '@')
             label += '@';

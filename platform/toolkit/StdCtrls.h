@@ -142,5 +142,6 @@ class TComboBox : public TControl {
     int FItemHeight = 13;            // kept for descriptions; FLTK sizes the list itself
 };
 
-// The text FLTK draws for a caption: FLTK reads '@' as the start of a symbol.
+// The text FLTK draws for a caption: '@' (a symbol's start for FLTK) doubled, and a CR LF or a
+// lone CR as the line break FLTK knows.
 std::string FlLabel(const std::string &caption);

@@ -7,7 +7,7 @@
 #include "platform/toolkit/Dialogs.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
@@ -191,12 +191,20 @@ TEST_F(OnScreen, WarningBoxDispatchesPostedMessagesUntilOk) {
     Main->OnMessage = [](TMessage &message) {
         if (message.LParam != count - 1)
             return;
-        // The last message presses OK, as a click on the box's button does.
+        // The last message presses OK, as a click on the box's button does; the text shows
+        // its CR LF as a line break.
         Fl_Window *box = Fl::modal();
         ASSERT_NE(box, nullptr);
-        for (int i = 0; i < box->children(); ++i)
-            if (auto *ok = dynamic_cast<Fl_Return_Button *>(box->child(i)))
-                ok->do_callback();
+        bool twoLines = false;
+        for (int i = 0; i < box->children(); ++i) {
+            const char *label = box->child(i)->label();
+            twoLines |= label != nullptr &&
+                        std::string(label) == "Can`t open audio device !\nThe device is busy.";
+            if (auto *ok = dynamic_cast<Fl_Button *>(box->child(i)))
+                if (label != nullptr && std::string(label) == "OK")
+                    ok->do_callback();
+        }
+        EXPECT_TRUE(twoLines);
     };
     HWND handle = Main->Handle();
     std::thread poster([handle] {
@@ -204,7 +212,7 @@ TEST_F(OnScreen, WarningBoxDispatchesPostedMessagesUntilOk) {
         for (int i = 0; i < count; ++i)
             PostMessage(handle, TestMessage, 0, i);
     });
-    EXPECT_EQ(MessageDlg("Can`t open audio device !\nThe device is busy.", mtWarning, {mbOK}, 0),
+    EXPECT_EQ(MessageDlg("Can`t open audio device !\r\nThe device is busy.", mtWarning, {mbOK}, 0),
               mrOk);
     poster.join();
     ASSERT_EQ(Main->Received.size(), std::size_t(count));

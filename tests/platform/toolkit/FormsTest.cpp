@@ -86,6 +86,8 @@ TEST_F(Forms, DescriptionsBuildEveryComponentWithItsProperties) {
     EXPECT_EQ(settings->PageControl->ActivePage(), settings->TabSheet2);
     EXPECT_EQ(settings->TabSheet2->Caption(), "Devices");
     EXPECT_EQ(settings->Label2->Caption(), "Waveform Record (RX) :");
+    settings->Label2->SetCaption("one\r\ntwo\rthree @");
+    EXPECT_STREQ(settings->Label2->Widget()->label(), "one\ntwo\nthree @@") << "line breaks";
     EXPECT_EQ(settings->CbWaveInDevice->Parent(), settings->TabSheet2);
     EXPECT_EQ(settings->CbWaveInDevice->ItemHeight(), 13);
     EXPECT_EQ(settings->CbWaveInDevice->Font().Charset, "RUSSIAN_CHARSET");
