@@ -70,6 +70,33 @@ const TTables &Tables() {
     }
 }
 
+// Only the "+" outputs of butterflies m = 0 .. count - 1 (a multiple of 4).
+[[gnu::always_inline]] inline void SumOutputs(double *rj, double *ij, const double *rk,
+                                              const double *ik, const double *twr,
+                                              const double *twi, int count) {
+    for (int m = 0; m < count; m += 4) {
+        const TQuad wr = LoadQuad(twr + m);
+        const TQuad wi = LoadQuad(twi + m);
+        const TQuad xr = LoadQuad(rk + m);
+        const TQuad xi = LoadQuad(ik + m);
+        StoreQuad(rj + m, LoadQuad(rj + m) + (wr * xr - wi * xi));
+        StoreQuad(ij + m, LoadQuad(ij + m) + (wr * xi + wi * xr));
+    }
+}
+
+// The real parts of every butterfly of the last stage, of half size h.
+[[gnu::always_inline]] inline void LastStageRealParts(double *re, const double *im,
+                                                      const double *twr, const double *twi, int h) {
+    for (int m = 0; m < h; m += 4) {
+        const TQuad wr = LoadQuad(twr + m);
+        const TQuad wi = LoadQuad(twi + m);
+        const TQuad tr = wr * LoadQuad(re + h + m) - wi * LoadQuad(im + h + m);
+        const TQuad yr = LoadQuad(re + m);
+        StoreQuad(re + h + m, yr - tr);
+        StoreQuad(re + m, yr + tr);
+    }
+}
+
 // Every butterfly of a stage of half size h (h >= 4).
 [[gnu::always_inline]] inline void FullStage(double *re, double *im, const TTwiddleTable &tw,
                                              int h) {
@@ -113,18 +140,7 @@ OMBREL_HOT_LOOP void ForwardPassedBins(const TBlockSamples &raw, double *re, dou
         const double *twr = t.Forward.Re.data() + h - 1;
         const double *twi = t.Forward.Im.data() + h - 1;
         for (int start = 0; start < N; start += 2 * h) {
-            double *rj = re + start;
-            double *ij = im + start;
-            const double *rk = rj + h;
-            const double *ik = ij + h;
-            for (int m = 0; m < Passed; m += 4) {
-                const TQuad wr = LoadQuad(twr + m);
-                const TQuad wi = LoadQuad(twi + m);
-                const TQuad xr = LoadQuad(rk + m);
-                const TQuad xi = LoadQuad(ik + m);
-                StoreQuad(rj + m, LoadQuad(rj + m) + (wr * xr - wi * xi));
-                StoreQuad(ij + m, LoadQuad(ij + m) + (wr * xi + wi * xr));
-            }
+            SumOutputs(re + start, im + start, re + start + h, im + start + h, twr, twi, Passed);
         }
     }
 }
@@ -162,16 +178,7 @@ OMBREL_HOT_LOOP void InverseRealPart(const double *specRe, const double *specIm,
         FullStage(re, im, t.Inverse, h);
     }
     const int h = N / 2;
-    const double *twr = t.Inverse.Re.data() + h - 1;
-    const double *twi = t.Inverse.Im.data() + h - 1;
-    for (int m = 0; m < h; m += 4) {
-        const TQuad wr = LoadQuad(twr + m);
-        const TQuad wi = LoadQuad(twi + m);
-        const TQuad tr = wr * LoadQuad(re + h + m) - wi * LoadQuad(im + h + m);
-        const TQuad yr = LoadQuad(re + m);
-        StoreQuad(re + h + m, yr - tr);
-        StoreQuad(re + m, yr + tr);
-    }
+    LastStageRealParts(re, im, t.Inverse.Re.data() + h - 1, t.Inverse.Im.data() + h - 1, h);
     for (int i = 0; i < N; ++i) {
         re[i] /= N;
     }

@@ -22,6 +22,10 @@ typedef double TQuad __attribute__((vector_size(4 * sizeof(double)))); // four d
 [[gnu::always_inline]] inline void StoreQuad(double *p, TQuad v) { std::memcpy(p, &v, sizeof v); }
 
 // A hot loop built twice, for AVX2 and for any x86-64; the loader picks one at start.
+// Clang 14 asks two things of it: it is called only from its own file (callers
+// elsewhere would not find the chooser's name), and its own body passes no quad to
+// a call and takes none back, inlined or not; its loops over quads live in
+// always-inlined helpers that take pointers.
 // Not under ThreadSanitizer: the loader runs the choosing function before the
 // sanitizer's runtime is ready, and the program dies at start.
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)

@@ -13,6 +13,25 @@ namespace {
 constexpr int Lanes = 16; // 8 sines, then 8 cosines
 constexpr int Width = 4;  // sums advanced side by side in one vector
 
+// acc[v] += x * the v-th quad of row, for every quad of the row.
+[[gnu::always_inline]] inline void AddScaledRow(TQuad *acc, double x, const double *row) {
+    for (int v = 0; v < Lanes / Width; ++v) {
+        acc[v] = acc[v] + x * LoadQuad(row + Width * v);
+    }
+}
+
+// The sixteen sums of a block over the table, one row of Lanes values per sample.
+// Kept apart from the member: Clang 14 gives the clones' chooser a name of its own
+// that callers in other files, seeing a plain declaration, would not find.
+OMBREL_HOT_LOOP void SumLanes(const double *table, const TBlockSamples &samples, double *lanes) {
+    TQuad acc[Lanes / Width] = {};
+    const double *row = table;
+    for (int i = 0; i < BlockSamples; ++i, row += Lanes) {
+        AddScaledRow(acc, samples[i] / FullScale, row);
+    }
+    std::memcpy(lanes, acc, Lanes * sizeof(double));
+}
+
 } // namespace
 
 TToneBank::TToneBank() : Table(static_cast<std::size_t>(BlockSamples) * Lanes) {
@@ -26,17 +45,9 @@ TToneBank::TToneBank() : Table(static_cast<std::size_t>(BlockSamples) * Lanes) {
     }
 }
 
-OMBREL_HOT_LOOP TBlockToneSums TToneBank::Sums(const TBlockSamples &samples) const {
-    TQuad acc[Lanes / Width] = {};
-    const double *row = Table.data();
-    for (int i = 0; i < BlockSamples; ++i, row += Lanes) {
-        const double x = samples[i] / FullScale;
-        for (int v = 0; v < Lanes / Width; ++v) {
-            acc[v] = acc[v] + x * LoadQuad(row + Width * v);
-        }
-    }
+TBlockToneSums TToneBank::Sums(const TBlockSamples &samples) const {
     double lanes[Lanes];
-    std::memcpy(lanes, acc, sizeof lanes);
+    SumLanes(Table.data(), samples, lanes);
     TBlockToneSums sums;
     std::copy(lanes, lanes + 8, sums.S.begin());
     std::copy(lanes + 8, lanes + 16, sums.C.begin());

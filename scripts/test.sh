@@ -2,7 +2,9 @@
 # Sets up, builds and runs every test of Ombrel: the format check; the whole
 # suite in the optimised build with warnings as errors; the whole suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer; the tests where
-# threads meet under ThreadSanitizer. Ends with one "N passed, N failed" line.
+# threads meet under ThreadSanitizer; everything built with Clang too, its
+# engine and decoder suites run, and its traces compared with GCC's.
+# Ends with one "N passed, N failed" line.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -39,9 +41,32 @@ run_suite() { # preset, then extra ctest arguments
   rm -f "$log"
 }
 
+# The engine must give the same results to the bit whichever compiler built it:
+# both builds' traces of one noisy recording with keys, in every mode.
+compare_compilers() {
+  echo "=== traces: gcc against clang"
+  local raw
+  raw=$(mktemp)
+  sox -R -n -t raw -r 48000 -e signed -b 16 -c 1 "$raw" synth 2 whitenoise vol 0.05 : \
+    synth 0.2 sine 770 synth 0.2 sine mix 1336 vol 0.4 : synth 0.3 pinknoise vol 0.1 : \
+    synth 0.15 sine 941 synth 0.15 sine mix 1633 vol 0.3 : synth 0.3 sine 440 vol 0.2 2>/dev/null
+  local mode ok=1
+  for mode in "" --agc --strict; do
+    if ! cmp -s <(build/dev/cli/ombrel-decode --trace $mode - <"$raw") \
+      <(build/clang/cli/ombrel-decode --trace $mode - <"$raw"); then
+      echo "traces differ between the compilers (mode: ${mode:-default})"
+      ok=0
+    fi
+  done
+  rm -f "$raw"
+  if [ "$ok" -eq 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)) status=1; fi
+}
+
 run_suite dev
 run_suite asan
 run_suite tsan -L threads
+run_suite clang -L engine
+compare_compilers
 
 echo "$passed passed, $failed failed"
 exit "$status"

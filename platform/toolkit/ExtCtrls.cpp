@@ -102,16 +102,16 @@ class TSpeedButton::TWidget : public Fl_Button {
         draw_box(value() ? down_box() : box(), FlColor(clBtnFace));
         const TFont &font = FButton.Font();
         fl_font(FlFontFace(font), FlFontSize(font));
-        const TBitmap &FGlyph = FButton.Glyph();
+        const TBitmap &glyph = FButton.Glyph();
         int textWidth = FButton.Caption().empty() ? 0 : int(fl_width(FButton.Caption().c_str()));
-        int glyphWidth = FGlyph.Empty() ? 0 : FGlyph.Width();
+        int glyphWidth = glyph.Empty() ? 0 : glyph.Width();
         int gap = glyphWidth > 0 && textWidth > 0 ? 4 : 0;
         int left = x() + (w() - glyphWidth - gap - textWidth) / 2 + (value() ? 1 : 0);
         int down = value() ? 1 : 0;
         fl_push_clip(x() + 2, y() + 2, w() - 4, h() - 4);
-        if (!FGlyph.Empty())
-            DrawBitmap(FGlyph, left, y() + (h() - FGlyph.Height()) / 2 + down,
-                       FGlyph.Pixel(0, FGlyph.Height() - 1));
+        if (!glyph.Empty())
+            DrawBitmap(glyph, left, y() + (h() - glyph.Height()) / 2 + down,
+                       glyph.Pixel(0, glyph.Height() - 1));
         if (textWidth > 0) {
             fl_color(FlColor(font.Color));
             int baseline = y() + (h() + fl_height()) / 2 - fl_descent() + down;
