@@ -38,9 +38,7 @@ double FilterFrequency(double f0, int j) { return f0 * (1.0 + j / 100.0); }
 OMBREL_HOT_LOOP void GoertzelPowers(const double *x, const double (&coefficient)[Lanes],
                                     double (&power)[Lanes]) {
     TQuad c[Quads], s1[Quads] = {}, s2[Quads] = {};
-    for (int q = 0; q < Quads; ++q) {
-        c[q] = LoadQuad(coefficient + 4 * q);
-    }
+    std::memcpy(c, coefficient, sizeof c); // no LoadQuad here, see OMBREL_HOT_LOOP
     for (int n = 0; n < CheckedSamples; ++n) {
         for (int q = 0; q < Quads; ++q) {
             const TQuad s = x[n] + c[q] * s1[q] - s2[q];
@@ -48,9 +46,11 @@ OMBREL_HOT_LOOP void GoertzelPowers(const double *x, const double (&coefficient)
             s1[q] = s;
         }
     }
+    TQuad p[Quads];
     for (int q = 0; q < Quads; ++q) {
-        StoreQuad(power + 4 * q, s1[q] * s1[q] + s2[q] * s2[q] - c[q] * s1[q] * s2[q]);
+        p[q] = s1[q] * s1[q] + s2[q] * s2[q] - c[q] * s1[q] * s2[q];
     }
+    std::memcpy(power, p, sizeof p);
 }
 
 // The deviation from eleven powers at -5..+5 %, or nullopt when the largest is at an end.
