@@ -243,8 +243,8 @@ TEST_F(RecordingControlTest, TransitionsBetweenStates) {
     const TStep start = [this] { Control().SwitchRecording(true); };
     const TStep stop = [this] { Control().SwitchRecording(false); };
     const TStep oneBlock = [] { FeedBlocks(ToPcm(Pause(BlockSeconds))); };
-    const auto failing = [this](TWaveInCall call, int n, TStep then) {
-        return [this, call, n, then] {
+    const auto failing = [](TWaveInCall call, int n, TStep then) {
+        return [call, n, then] {
             ScriptedWaveIn().FailCall(call, n, MMSYSERR_ERROR);
             then();
         };
