@@ -147,12 +147,14 @@ void TLedDisplay::Paint() {
     PaintLEDs();
 }
 
-void TLedDisplay::Register() {
+namespace {
+
+// Makes the class and its properties known to form descriptions, before main runs: any
+// program that names TLedDisplay links this file, and with it this registration.
+[[maybe_unused]] const bool Registered = [] {
     TClassInfo info;
     info.Name = "TLedDisplay";
-    info.Create = [](TComponent *owner) -> std::unique_ptr<TComponent> {
-        return std::make_unique<TLedDisplay>(owner);
-    };
+    info.Create = [](TComponent *owner) -> TComponent * { return new TLedDisplay(owner); };
     AddControlProperties(info);
 #define LED_PROPERTY(name, read)                                                                   \
     info.Add(#name, [](TComponent &c, const TValue &v, TReader &r) {                               \
@@ -174,4 +176,7 @@ void TLedDisplay::Register() {
     LED_PROPERTY(DeadColor3, r.Color(v));
 #undef LED_PROPERTY
     RegisterClass(std::move(info));
-}
+    return true;
+}();
+
+} // namespace

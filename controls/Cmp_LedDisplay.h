@@ -50,9 +50,6 @@ class TLedDisplay : public TCustomControl {
     // The rectangle of cell n (0 at the low end), in client pixels.
     TRect Cell(int n) const;
 
-    // Makes the class and its properties known to form descriptions.
-    static void Register();
-
   protected:
     // The frames (when Ctl3D), then the LEDs.
     void Paint() override;

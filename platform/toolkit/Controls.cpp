@@ -12,25 +12,32 @@
 #include <algorithm>
 #include <cstdlib>
 
-TComponent::~TComponent() { DestroyComponents(); }
+TComponent::TComponent(TComponent *owner) : FOwner(owner) {
+    if (FOwner != nullptr)
+        FOwner->FComponents.push_back(this);
+}
 
-TComponent *TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
-    FComponents.push_back(std::move(component));
-    return FComponents.back().get();
+TComponent::~TComponent() {
+    DestroyComponents();
+    if (FOwner != nullptr) {
+        // Destroyed by hand before its owner: the owner must not destroy it again.
+        auto &siblings = FOwner->FComponents;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
 }
 
 TComponent *TComponent::FindComponent(const std::string &wanted) const {
-    for (const auto &component : FComponents)
+    for (TComponent *component : FComponents)
         if (component->Name() == wanted)
-            return component.get();
+            return component;
     return nullptr;
 }
 
 void TComponent::DestroyComponents() {
     while (!FComponents.empty()) {
-        std::unique_ptr<TComponent> last = std::move(FComponents.back());
+        TComponent *last = FComponents.back();
         FComponents.pop_back();
-        last.reset();
+        delete last;
     }
 }
 

@@ -26,28 +26,32 @@ using TCloseQueryEvent = std::function<void(TObject *Sender, bool &CanClose)>;
 // Something with a name that an owner keeps and destroys.
 class TComponent : public TObject {
   public:
-    explicit TComponent(TComponent *owner) : FOwner(owner) {}
-    ~TComponent() override; // destroys the owned components, newest first
+    // With an owner, the owner takes the component and destroys it with itself.
+    explicit TComponent(TComponent *owner);
+    // Destroys the owned components, newest first, and leaves the owner's list.
+    ~TComponent() override;
+    TComponent(const TComponent &) = delete;
+    TComponent &operator=(const TComponent &) = delete;
 
     const std::string &Name() const { return FName; }
     void SetName(const std::string &value) { FName = value; }
     int Tag() const { return FTag; }
     void SetTag(int value) { FTag = value; }
     TComponent *Owner() const { return FOwner; }
-    // Takes ownership of a component created with this owner; returns it.
-    TComponent *InsertComponent(std::unique_ptr<TComponent> component);
     // The owned component with that name, or nullptr.
     TComponent *FindComponent(const std::string &name) const;
+    // How many components this one owns.
+    int ComponentCount() const { return int(FComponents.size()); }
 
   protected:
     // Destroys the owned components, newest first (children before their parents).
     void DestroyComponents();
 
   private:
-    TComponent *FOwner;                                   // who destroys this; nullptr for forms
-    std::string FName;                                    // unique among the owner's components
-    int FTag = 0;                                         // free for the program's use
-    std::vector<std::unique_ptr<TComponent>> FComponents; // owned, in creation order
+    TComponent *FOwner;                    // who destroys this; nullptr for forms
+    std::string FName;                     // unique among the owner's components
+    int FTag = 0;                          // free for the program's use
+    std::vector<TComponent *> FComponents; // owned, in creation order
 };
 
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alClient };
@@ -80,7 +84,8 @@ class TControl : public TComponent {
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign value);
     bool Visible() const { return FVisible; }
-    void SetVisible(bool value);
+    // Shows or hides the control (a form: as Show and Hide do).
+    virtual void SetVisible(bool value);
     int TabOrder() const { return FTabOrder; }
     void SetTabOrder(int value) { FTabOrder = value; }
     const std::string &Hint() const { return FHint; }

@@ -13,9 +13,7 @@ template <class T> T &As(TComponent &component) { return static_cast<T &>(compon
 template <class T> TClassInfo Class(const char *name) {
     TClassInfo info;
     info.Name = name;
-    info.Create = [](TComponent *owner) -> std::unique_ptr<TComponent> {
-        return std::make_unique<T>(owner);
-    };
+    info.Create = [](TComponent *owner) -> TComponent * { return new T(owner); };
     return info;
 }
 

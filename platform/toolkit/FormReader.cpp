@@ -339,7 +339,7 @@ void CreateChildren(TForm &form, TComponent &parent, const std::vector<TObjectNo
         if (form.FindComponent(node.Name) != nullptr || node.Name == form.Name())
             parser.Fail(node.Line, "a second component named " + node.Name);
         auto *holder = dynamic_cast<TWinControl *>(&parent);
-        TComponent *component = form.InsertComponent(info->Create(&form));
+        TComponent *component = info->Create(&form); // the form owns it from here
         component->SetName(node.Name);
         if (auto *control = dynamic_cast<TControl *>(component)) {
             if (holder == nullptr)

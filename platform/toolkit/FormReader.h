@@ -68,7 +68,7 @@ using TPropertySetter = void (*)(TComponent &component, const TValue &value, TRe
 // A class that descriptions can create, with its properties in the order it streams them.
 struct TClassInfo {
     std::string Name;
-    std::unique_ptr<TComponent> (*Create)(TComponent *owner) = nullptr; // nullptr: forms only
+    TComponent *(*Create)(TComponent *owner) = nullptr; // owned by owner; nullptr: forms only
     std::vector<std::pair<std::string, TPropertySetter>> Properties;
     // Adds a property; its setter receives the component as the class it belongs to.
     void Add(const std::string &name, TPropertySetter setter) {

@@ -56,6 +56,7 @@ TForm::TForm(std::string className, const char *description)
     : TWinControl(nullptr), FClassName(std::move(className)), FDescription(description) {
     FWindow = NewWidget<TWindow>(*this);
     SetWidget(FWindow);
+    FVisible = false; // a form appears when shown
     SetColor(clBtnFace);
     FHandle = AllocateWindowHandle(*this);
 }
@@ -68,8 +69,8 @@ TForm::~TForm() {
 void TForm::WndProc(TMessage &) {}
 
 void TForm::Show() {
-    if (!FShown) {
-        FShown = true;
+    if (!FVisible) {
+        FVisible = true;
         if (OnShow)
             OnShow(this);
         if (!FEverShown && Application.HasDisplay()) {
@@ -79,14 +80,14 @@ void TForm::Show() {
         }
         FEverShown = true;
     }
-    if (FShown && Application.HasDisplay()) {
+    if (FVisible && Application.HasDisplay()) {
         UpdateWidget();
         FWindow->show(); // also raises a window that is already shown
     }
 }
 
 void TForm::Hide() {
-    FShown = false;
+    FVisible = false;
     if (FWindow->shown())
         FWindow->hide();
 }
@@ -102,7 +103,14 @@ void TForm::Close() {
         Application.Terminate();
 }
 
-bool TForm::Showing() const { return FShown; }
+void TForm::SetVisible(bool value) {
+    if (value)
+        Show();
+    else
+        Hide();
+}
+
+bool TForm::Showing() const { return FVisible; }
 
 void TForm::SetCaption(const std::string &value) {
     FCaption = value;

@@ -43,6 +43,8 @@ class TForm : public TWinControl, public TMessageTarget {
     void Show();
     // Hides the form; it keeps its state.
     void Hide();
+    // Visible() is true from Show to Hide or Close; SetVisible shows or hides the same way.
+    void SetVisible(bool value) override;
     // Asks OnCloseQuery; if granted, hides the form, and ends the application for its main form.
     void Close();
     bool Showing() const override;
@@ -91,7 +93,6 @@ class TForm : public TWinControl, public TMessageTarget {
     TFormStyle FFormStyle = fsNormal;           // above the application's other windows?
     TSizeConstraints FConstraints;              // limits of the client size
     TBitmap FIcon;                              // the window's icon
-    bool FShown = false;                        // Show called and not hidden since
     bool FEverShown = false;                    // the first showing has happened
 };
 

@@ -188,16 +188,23 @@ TEST_F(Forms, ShowCloseAndDestroyRunTheirEventsInOrder) {
     Application.CreateForm(main);
     Application.CreateForm(settings);
 
+    EXPECT_FALSE(main->Visible());
     main->Show();
     main->Show(); // already shown: brought to the front, no second OnShow
     EXPECT_TRUE(main->Showing());
+    EXPECT_TRUE(main->Visible());
     settings->Show();
     settings->sbOk->Click();
-    EXPECT_FALSE(settings->Showing());
-    settings->Show();
+    EXPECT_FALSE(settings->Visible());
+    settings->SetVisible(true); // as Show, with its OnShow
+    EXPECT_TRUE(settings->Visible());
     settings->Close(); // the close box of a form that is not the main one only hides it
     EXPECT_FALSE(settings->Showing());
-    EXPECT_EQ(settings->Events, (std::vector<std::string>{"show", "ok", "show"}));
+    EXPECT_FALSE(settings->Visible());
+    settings->SetVisible(true);
+    settings->SetVisible(false);
+    EXPECT_FALSE(settings->Visible());
+    EXPECT_EQ(settings->Events, (std::vector<std::string>{"show", "ok", "show", "show"}));
     EXPECT_FALSE(Application.Terminated());
 
     main->AllowClose = false;
@@ -218,6 +225,39 @@ TEST_F(Forms, ShowCloseAndDestroyRunTheirEventsInOrder) {
     Application.DestroyForms();
     EXPECT_EQ(seen, std::vector<std::string>{"destroy"});
     EXPECT_EQ(Application.MainForm(), nullptr);
+}
+
+// A label that reports its destruction.
+class TCountedLabel : public TLabel {
+  public:
+    TCountedLabel(TComponent *owner, int &destroyed) : TLabel(owner), FDestroyed(destroyed) {}
+    ~TCountedLabel() override { ++FDestroyed; }
+
+  private:
+    int &FDestroyed;
+};
+
+TEST_F(Forms, ControlsCreatedInCodeAreDestroyedByTheirOwner) {
+    TTestMainForm *main = nullptr;
+    Application.CreateForm(main);
+    int destroyed = 0;
+    int before = main->ComponentCount();
+    auto *kept = new TCountedLabel(main, destroyed);
+    kept->SetName("Extra");
+    kept->SetParent(main->Panel1);
+    auto *early = new TCountedLabel(main, destroyed);
+    early->SetParent(main->Panel1);
+    new TCountedLabel(main->Panel1, destroyed); // owned by a control, not by the form
+    EXPECT_EQ(main->FindComponent("Extra"), kept);
+    EXPECT_EQ(main->ComponentCount(), before + 2);
+
+    delete early; // by hand: it leaves its owner and its parent
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(main->ComponentCount(), before + 1);
+    EXPECT_EQ(main->Panel1->Controls().size(), 6u);
+
+    Application.DestroyForms();
+    EXPECT_EQ(destroyed, 3) << "the rest go with their owners, once each";
 }
 
 TEST_F(Forms, ChangingTheHeightResizesOnlyTheClientAlignedControl) {

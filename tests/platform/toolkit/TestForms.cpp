@@ -208,7 +208,7 @@ end
 
 } // namespace
 
-TTestMainForm::TTestMainForm() : TForm("TTestMainForm", TESTMAINFORM) { TLedDisplay::Register(); }
+TTestMainForm::TTestMainForm() : TForm("TTestMainForm", TESTMAINFORM) {}
 
 void TTestMainForm::DeclareMembers(TFormMembers &members) {
     members.Component("StatusBar", StatusBar);
