@@ -1,0 +1,82 @@
+// The main window: the transcript, the level meter with its scale, the AGC
+// switch, Clear and Settings, and the status bar. It owns the decoding engine
+// and the recording control, hands every posted message to the latter, and
+// serves the engine as its host.
+#pragma once
+
+#include "capture/RecordingControl.h"
+#include "controls/Cmp_LedDisplay.h"
+#include "dsp/DecodingEngine.h"
+#include "dsp/EngineHost.h"
+#include "platform/toolkit/ComCtrls.h"
+#include "platform/toolkit/ExtCtrls.h"
+#include "platform/toolkit/Forms.h"
+#include "platform/toolkit/StdCtrls.h"
+
+#include <memory>
+#include <string>
+
+class TMainTaviForm : public TForm, public TEngineHost {
+  public:
+    // Reads nothing yet: the application reads the description, then runs FormCreate.
+    TMainTaviForm();
+    ~TMainTaviForm() override;
+
+    TStatusBar *StatusBar = nullptr;      // one panel: " In" and the device
+    TMemo *Memo1 = nullptr;               // the transcript
+    TPanel *Panel1 = nullptr;             // the bar above the status bar
+    TImage *ImgScale = nullptr;           // the decibel scale under the meter
+    TLedDisplay *LedDisplay = nullptr;    // the level meter
+    TSpeedButton *SpeedButton1 = nullptr; // "Clear"
+    TSpeedButton *SpeedButton2 = nullptr; // "Settings"
+    TCheckBox *cbAgc = nullptr;           // automatic gain on or off
+
+    // Fills WaveFormat, creates the recording control (Idle), centres the window on screen.
+    void FormCreate(TObject *Sender);
+    // Device 0, the device list, the start of the recording, then ">" in the memo.
+    void FormShow(TObject *Sender);
+    // Stops a running recording, waits for the driver within bounds, always lets the window close.
+    void FormCloseQuery(TObject *Sender, bool &CanClose);
+    // Resets and closes any device handle still open; waits for nothing.
+    void FormDestroy(TObject *Sender);
+    // Empties the memo and nothing else.
+    void SpeedButton1Click(TObject *Sender);
+    // Shows the device window without making it modal, or brings it to the front.
+    void SpeedButton2Click(TObject *Sender);
+    // Hands every message to the recording control, then to the inherited procedure.
+    void WndProc(TMessage &message) override;
+
+    // Starts (true) or stops (false) the recording; see TRecordingControl::SwitchRecording.
+    void SwitchRecording(bool Active);
+    // A recording runs.
+    bool Recording() const;
+    // The bounded wait for the driver; returns the passes made.
+    int BoundedWait();
+    // Zeroes the engine's sample stages.
+    void ClearHistory() { Engine.ClearHistory(); }
+    // Turns the strict check on or off and says so in the caption.
+    void SetStrict(bool strict);
+
+    // The engine that decodes the recorded blocks.
+    TDecodingEngine &DecodingEngine() { return Engine; }
+    // The recording control; it exists from FormCreate on.
+    const TRecordingControl &RecordingControl() const { return *Recorder; }
+
+    bool AgcChecked() override;
+    void SetLevel(std::int32_t position) override;
+    void AppendText(std::string_view text) override;
+    void AddLine(std::string_view line) override;
+    std::string StampText() override;
+
+  protected:
+    void DeclareMembers(TFormMembers &members) override;
+
+  private:
+    TDecodingEngine Engine{*this};               // filter, detector, debouncer, transcript
+    std::unique_ptr<TRecordingControl> Recorder; // created by FormCreate
+};
+
+extern TMainTaviForm *MainTaviForm; // the application's main window, from its creation to exit
+
+constexpr const char *MainCaption = " Ombrel Decoder";            // the window's title
+constexpr const char *StrictCaption = " Ombrel Decoder (strict)"; // with the strict check on

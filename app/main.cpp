@@ -1,0 +1,83 @@
+// ombrel: the desktop window that decodes DTMF keys from a sound-card input.
+// Start-up as the windows expect it: the title, the main window, the device
+// window (hidden), then the message loop until the main window closes.
+#include "app/Settings.h"
+#include "app/TXMain.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#ifndef OMBREL_VERSION
+#error "the build passes OMBREL_VERSION"
+#endif
+
+namespace {
+
+const char Usage[] =
+    "Usage: ombrel [--strict]\n"
+    "Opens the Ombrel window: it records the chosen sound-card input (device 0 at\n"
+    "start; Settings picks another), shows the level on the meter and writes every\n"
+    "DTMF key it hears into the transcript, closing each line with the date and\n"
+    "time after a pause of about a second. Clear empties the transcript; AGC scales\n"
+    "every block automatically. The window needs an X display.\n"
+    "\n"
+    "Options:\n"
+    "  --strict    drop keys that sound together with a strong third component or\n"
+    "              whose tones are off their key frequency (speech, music); the\n"
+    "              caption then reads \"Ombrel Decoder (strict)\"\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "Other arguments are ignored.\n";
+
+// True when an X server answers at DISPLAY; FLTK would otherwise end the process itself.
+bool DisplayAnswers() {
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    bool strict = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("ombrel %s\n", OMBREL_VERSION);
+            return 0;
+        }
+        if (arg == "--strict")
+            strict = true;
+    }
+    try {
+        Application.Initialize();
+        if (!Application.HasDisplay() || !DisplayAnswers()) {
+            const char *name = std::getenv("DISPLAY");
+            std::fprintf(stderr, "ombrel: the window needs an X display, and %s\n",
+                         name == nullptr || *name == '\0'
+                             ? "DISPLAY is not set"
+                             : ("none answers at DISPLAY=" + std::string(name)).c_str());
+            return 1;
+        }
+        Application.SetTitle("Ombrel");
+        Application.CreateForm(MainTaviForm);
+        if (strict)
+            MainTaviForm->SetStrict(true);
+        Application.CreateForm(SettingsForm);
+        Application.Run();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "ombrel: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,383 @@
+// The two windows without a display, on the scripted capture driver: start-up,
+// the device list and its selection rules, device changes during and outside a
+// recording, Clear, and closing in every state the recording can be in.
+#include <gtest/gtest.h>
+
+#include "app/Settings.h"
+#include "app/TXMain.h"
+#include "capture/PublicConst.h"
+#include "platform/toolkit/Dialogs.h"
+#include "platform/wavein/ScriptedDriver.h"
+#include "tests/support/DtmfSynth.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Call = TWaveInCall;
+
+class App : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ScriptedWaveIn().Reset();
+        ScriptedWaveIn().SetDevices({{"Line In", true}, {"USB Headset", true}});
+        WaveInDeviceIndex = 0;
+        // A real box dispatches posted messages while it is up.
+        SetMessageDlgScript([this](const std::string &text) {
+            Boxes.push_back(text);
+            Application.ProcessMessages();
+        });
+    }
+    void TearDown() override {
+        Application.DestroyForms();
+        MainTaviForm = nullptr;
+        SettingsForm = nullptr;
+        SetMessageDlgScript(nullptr);
+    }
+
+    // The entry sequence up to the loop: both windows, then the main window shown.
+    void Start() {
+        Application.CreateForm(MainTaviForm);
+        Application.CreateForm(SettingsForm);
+        ASSERT_FALSE(SettingsForm->Showing());
+        MainTaviForm->Show();
+        Application.ProcessMessages();
+    }
+    // The user closes the main window; returns whether it closed.
+    bool CloseMain() {
+        MainTaviForm->Close();
+        return !MainTaviForm->Showing() && Application.Terminated();
+    }
+    // The calls of one kind made since the given point of the call record.
+    static std::vector<TWaveInCallRecord> CallsSince(std::size_t from, Call kind) {
+        std::vector<TWaveInCallRecord> found;
+        const auto &calls = ScriptedWaveIn().Calls();
+        for (std::size_t i = from; i < calls.size(); ++i)
+            if (calls[i].Call == kind)
+                found.push_back(calls[i]);
+        return found;
+    }
+    // The user picks an entry of the device list.
+    static void Choose(int index) {
+        SettingsForm->CbWaveInDevice->SetItemIndex(index);
+        SettingsForm->CbWaveInDevice->OnChange(SettingsForm->CbWaveInDevice);
+    }
+    static std::string Status() { return MainTaviForm->StatusBar->Panels[0].Text(); }
+    static const TRecordingControl &Rec() { return MainTaviForm->RecordingControl(); }
+
+    std::vector<std::string> Boxes; // the text of every warning box, in order
+};
+
+TEST_F(App, StartUpListsDevicesRecordsOnDeviceZeroAndPromptsInTheMemo) {
+    WaveInDeviceIndex = 5; // the show handler starts on device 0 whatever came before
+    Start();
+    EXPECT_EQ(Application.MainForm(), MainTaviForm);
+    EXPECT_EQ(MainTaviForm->Caption(), " Ombrel Decoder");
+    EXPECT_EQ(MainTaviForm->Memo1->Text(), ">");
+    EXPECT_EQ(Status(), " In: Line In");
+    EXPECT_EQ(WaveInDeviceIndex, 0);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(MainTaviForm->Recording());
+    EXPECT_FALSE(MainTaviForm->cbAgc->Checked());
+    EXPECT_EQ(WaveFormat.nAvgBytesPerSec, 96000u);
+    const auto opens = CallsSince(0, Call::Open);
+    ASSERT_EQ(opens.size(), 4u) << "two format queries, then the two opens of the recording";
+    EXPECT_EQ(opens[2].Device, 0u);
+    EXPECT_EQ(opens[2].Callback, MainTaviForm->Handle());
+    EXPECT_EQ(opens[2].Flags, CALLBACK_WINDOW);
+    EXPECT_EQ(MainTaviForm->Icon().Width(), 32);
+    EXPECT_EQ(MainTaviForm->ImgScale->Width(), 164);
+}
+
+TEST_F(App, KeysHeardOnTheDeviceReachTheMemoAndTheMeter) {
+    Start();
+    for (const TBlockSamples &block : ToBlocks(ToPcm(KeySequence("5", 0.1, 0.1)))) {
+        ScriptedWaveIn().Feed(0, std::as_bytes(std::span(block)));
+        Application.ProcessMessages();
+    }
+    EXPECT_EQ(MainTaviForm->Memo1->Text(), ">5");
+    EXPECT_EQ(MainTaviForm->LedDisplay->Position(), 0) << "the last block was silent";
+
+    // Clear empties the memo, prompt included; the next key starts the empty memo.
+    MainTaviForm->SpeedButton1->Click();
+    EXPECT_EQ(MainTaviForm->Memo1->Text(), "");
+    EXPECT_TRUE(MainTaviForm->Recording());
+    for (const TBlockSamples &block : ToBlocks(ToPcm(KeySequence("7", 0.1, 0.1)))) {
+        ScriptedWaveIn().Feed(0, std::as_bytes(std::span(block)));
+        Application.ProcessMessages();
+    }
+    EXPECT_EQ(MainTaviForm->Memo1->Text(), "7");
+}
+
+TEST_F(App, StrictModeIsNamedInTheCaption) {
+    Start();
+    MainTaviForm->SetStrict(true);
+    EXPECT_EQ(MainTaviForm->Caption(), " Ombrel Decoder (strict)");
+    EXPECT_TRUE(MainTaviForm->DecodingEngine().Strict());
+    MainTaviForm->SetStrict(false);
+    EXPECT_EQ(MainTaviForm->Caption(), " Ombrel Decoder");
+    EXPECT_FALSE(MainTaviForm->DecodingEngine().Strict());
+}
+
+TEST(DeviceEntries, NumberPrefixIsDroppedByPosition) {
+    struct TCase {
+        const char *Text;
+        const char *Name;
+    };
+    const TCase cases[] = {
+        {"0 : Line In", ": Line In"},
+        {"10 : Line In", ": Line In"},
+        {"123 : Unsupported Device", ": Unsupported Device"},
+        {"USB", "B"}, // no digits: one character, then the blank's place
+        {"12", ""},
+        {"7", ""},
+        {"", ""},
+        {"1234", ""},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(WithoutDeviceNumber(c.Text), c.Name) << "text '" << c.Text << "'";
+
+    WAVEINCAPSA caps{};
+    std::memset(caps.szPname, 'x', sizeof caps.szPname); // all 32 characters, no NUL
+    EXPECT_EQ(DeviceName(caps), std::string(32, 'x'));
+    std::strcpy(caps.szPname, "Mic");
+    EXPECT_EQ(DeviceName(caps), "Mic");
+}
+
+TEST_F(App, ListOfTwelveWithUnsupportedEntriesAndLongNames) {
+    std::vector<TScriptedDevice> devices;
+    for (int i = 0; i < 12; ++i)
+        devices.push_back({"Device " + std::to_string(i), i != 1 && i != 11});
+    devices[10].Name = std::string(40, 'n'); // the driver cuts it to what the record holds
+    ScriptedWaveIn().SetDevices(devices);
+    Start();
+    TComboBox &list = *SettingsForm->CbWaveInDevice;
+    ASSERT_EQ(list.Items.Count(), 12);
+    EXPECT_EQ(list.Items[0], "0 : Device 0");
+    EXPECT_EQ(list.Items[1], "1 : Unsupported Device");
+    EXPECT_EQ(list.Items[10], "10 : " + std::string(31, 'n'));
+    EXPECT_EQ(list.Items[11], "11 : Unsupported Device");
+    EXPECT_EQ(CallsSince(0, Call::GetDevCaps).size(), 12u);
+
+    // A two-digit entry gives the same kind of name as a one-digit one.
+    list.SetItemIndex(10);
+    SettingsForm->FillDeviceList(false);
+    EXPECT_EQ(SettingsForm->SelectedName, ": " + std::string(31, 'n'));
+    EXPECT_EQ(WaveInDeviceIndex, 10);
+    // An unsupported two-digit entry keeps the device.
+    list.SetItemIndex(11);
+    SettingsForm->FillDeviceList(false);
+    EXPECT_EQ(SettingsForm->SelectedName, ": Unsupported Device");
+    EXPECT_EQ(WaveInDeviceIndex, 10);
+    EXPECT_EQ(Status(), " In: Unsupported Device");
+    EXPECT_EQ(list.Items.Count(), 12) << "only the start-up call builds the list";
+}
+
+TEST_F(App, DeviceZeroThatCannotBeQueriedIsStillTriedAtStart) {
+    ScriptedWaveIn().SetDevices({{"Broken", true}, {"Good", true}});
+    ScriptedWaveIn().FailCall(Call::GetDevCaps, 1, MMSYSERR_NODRIVER);
+    Start();
+    EXPECT_EQ(SettingsForm->CbWaveInDevice->Items[0], "0 : Unsupported Device");
+    EXPECT_EQ(Status(), " In: Unsupported Device");
+    EXPECT_EQ(WaveInDeviceIndex, 0);
+    EXPECT_EQ(CallsSince(0, Call::Open)[1].Device, 0u) << "one format query, then device 0";
+}
+
+TEST_F(App, WithoutDevicesTheListIsEmptyAndTheMapperIsTried) {
+    ScriptedWaveIn().SetDevices({});
+    Start();
+    EXPECT_EQ(SettingsForm->CbWaveInDevice->Items.Count(), 0);
+    EXPECT_EQ(WaveInDeviceIndex, -1);
+    EXPECT_EQ(Status(), " In");
+    const auto opens = CallsSince(0, Call::Open);
+    ASSERT_FALSE(opens.empty());
+    EXPECT_EQ(opens[0].Device, WAVE_MAPPER);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].rfind("Can`t open audio device !\r\n", 0), 0u) << Boxes[0];
+    EXPECT_EQ(MainTaviForm->Memo1->Text(), ">") << "the prompt comes after the box";
+    EXPECT_FALSE(MainTaviForm->Recording());
+}
+
+TEST_F(App, IndexOutOfRangeBeforeTheListIsBuiltSelectsEntryZero) {
+    Application.CreateForm(MainTaviForm);
+    Application.CreateForm(SettingsForm);
+    for (std::int32_t index : {2, 99, -1, -7}) {
+        WaveInDeviceIndex = index;
+        SettingsForm->FillDeviceList(true);
+        EXPECT_EQ(WaveInDeviceIndex, 0) << "from " << index;
+        EXPECT_EQ(SettingsForm->CbWaveInDevice->ItemIndex(), 0) << "from " << index;
+    }
+}
+
+TEST_F(App, ChangeDuringRecordingRestartsOnTheChosenDevice) {
+    Start();
+    const std::size_t before = ScriptedWaveIn().Calls().size();
+    Choose(1);
+    Application.ProcessMessages();
+    EXPECT_EQ(CallsSince(before, Call::Reset).size(), 2u);
+    EXPECT_EQ(CallsSince(before, Call::Close).size(), 2u);
+    const auto opens = CallsSince(before, Call::Open);
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[0].Device, 1u);
+    EXPECT_EQ(opens[1].Device, 1u);
+    EXPECT_EQ(WaveInDeviceIndex, 1);
+    EXPECT_EQ(Status(), " In: USB Headset");
+    EXPECT_TRUE(MainTaviForm->Recording());
+
+    // Keys now come from the new device only.
+    for (const TBlockSamples &block : ToBlocks(ToPcm(KeySequence("9", 0.1, 0.1)))) {
+        ScriptedWaveIn().Feed(0, std::as_bytes(std::span(block)));
+        ScriptedWaveIn().Feed(1, std::as_bytes(std::span(block)));
+        Application.ProcessMessages();
+    }
+    EXPECT_EQ(MainTaviForm->Memo1->Text(), ">9");
+
+    // Choosing the device in use still stops and starts again.
+    const std::size_t again = ScriptedWaveIn().Calls().size();
+    Choose(1);
+    Application.ProcessMessages();
+    EXPECT_EQ(CallsSince(again, Call::Open).size(), 2u);
+    EXPECT_TRUE(MainTaviForm->Recording());
+}
+
+TEST_F(App, UnsupportedEntryOrTypedTextDuringRecording) {
+    ScriptedWaveIn().SetDevices({{"Line In", true}, {"Dead", false}});
+    Start();
+    std::size_t before = ScriptedWaveIn().Calls().size();
+    Choose(1);
+    Application.ProcessMessages();
+    ASSERT_EQ(CallsSince(before, Call::Open).size(), 2u);
+    EXPECT_EQ(CallsSince(before, Call::Open)[0].Device, 0u) << "restarts on the device before";
+    EXPECT_EQ(Status(), " In: Unsupported Device");
+
+    // A typed text that names no entry selects none: the restart goes to the default device.
+    before = ScriptedWaveIn().Calls().size();
+    SettingsForm->CbWaveInDevice->SetText("Line");
+    SettingsForm->CbWaveInDevice->OnChange(SettingsForm->CbWaveInDevice);
+    Application.ProcessMessages();
+    EXPECT_EQ(WaveInDeviceIndex, -1);
+    ASSERT_EQ(CallsSince(before, Call::Open).size(), 2u);
+    EXPECT_EQ(CallsSince(before, Call::Open)[0].Device, WAVE_MAPPER);
+    EXPECT_EQ(Status(), " Inne");
+}
+
+TEST_F(App, ChangeWhileNotRecordingDoesNothing) {
+    ScriptedWaveIn().FailCall(Call::Open, 3, MMSYSERR_ALLOCATED); // the recording's first open
+    Start();
+    ASSERT_EQ(Boxes.size(), 1u);
+    ASSERT_FALSE(MainTaviForm->Recording());
+    const std::size_t before = ScriptedWaveIn().Calls().size();
+    Choose(1);
+    Application.ProcessMessages();
+    EXPECT_EQ(ScriptedWaveIn().Calls().size(), before) << "no device call";
+    EXPECT_EQ(WaveInDeviceIndex, 0);
+    EXPECT_EQ(Status(), " In: Line In");
+}
+
+TEST_F(App, SettingsShowsOneWindowAtItsRecordedPlaceAndHides) {
+    Start();
+    EXPECT_EQ(SettingsForm->SavedLeft, 713);
+    EXPECT_EQ(SettingsForm->SavedTop, 168);
+    MainTaviForm->SpeedButton2->Click();
+    EXPECT_TRUE(SettingsForm->Showing());
+    MainTaviForm->SpeedButton2->Click(); // brings the same window to the front
+    EXPECT_TRUE(SettingsForm->Showing());
+    SettingsForm->SetBounds(10, 20, SettingsForm->Width(), SettingsForm->Height());
+    SettingsForm->sbOk->Click();
+    EXPECT_FALSE(SettingsForm->Showing());
+    MainTaviForm->SpeedButton2->Click();
+    EXPECT_EQ(SettingsForm->Left(), 713);
+    EXPECT_EQ(SettingsForm->Top(), 168);
+    EXPECT_EQ(SettingsForm->CbWaveInDevice->ItemIndex(), 0) << "list and selection kept";
+    EXPECT_EQ(SettingsForm->CbWaveInDevice->Items.Count(), 2);
+    SettingsForm->Close(); // the close box hides it
+    EXPECT_FALSE(SettingsForm->Showing());
+    EXPECT_FALSE(Application.Terminated());
+}
+
+// Closing in each state the recording can be in: what the close query asks of the
+// device, and which handles the destroy handler still resets and closes.
+TEST_F(App, ClosingWhileRecordingStopsAndLeavesNothingOpen) {
+    Start();
+    ASSERT_TRUE(MainTaviForm->Recording());
+    const std::size_t before = ScriptedWaveIn().Calls().size();
+    EXPECT_TRUE(CloseMain());
+    EXPECT_FALSE(Rec().Recording());
+    EXPECT_EQ(Rec().WaveInHandle(), nullptr);
+    EXPECT_EQ(Rec().WaveInHandle2(), nullptr);
+    EXPECT_EQ(CallsSince(before, Call::Close).size(), 2u);
+    const std::size_t closed = ScriptedWaveIn().Calls().size();
+    Application.DestroyForms();
+    EXPECT_EQ(ScriptedWaveIn().Calls().size(), closed) << "nothing left to release";
+}
+
+TEST_F(App, ClosingWhenIdleMakesNoDeviceCall) {
+    ScriptedWaveIn().SetDevices({});
+    Start(); // the open fails: Idle
+    const std::size_t before = ScriptedWaveIn().Calls().size();
+    EXPECT_TRUE(CloseMain());
+    Application.DestroyForms();
+    EXPECT_EQ(ScriptedWaveIn().Calls().size(), before);
+}
+
+TEST_F(App, ClosingAfterAFailedStartReleasesBothHandlesOnDestroy) {
+    ScriptedWaveIn().FailCall(Call::Start, 1, MMSYSERR_NOMEM);
+    Start();
+    ASSERT_EQ(Boxes.size(), 1u);
+    ASSERT_FALSE(MainTaviForm->Recording());
+    HWAVEIN first = Rec().WaveInHandle(), second = Rec().WaveInHandle2();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::size_t before = ScriptedWaveIn().Calls().size();
+    EXPECT_TRUE(CloseMain());
+    EXPECT_EQ(ScriptedWaveIn().Calls().size(), before) << "no stop was requested";
+    Application.DestroyForms();
+    const auto resets = CallsSince(before, Call::Reset);
+    const auto closes = CallsSince(before, Call::Close);
+    ASSERT_EQ(resets.size(), 2u);
+    ASSERT_EQ(closes.size(), 2u);
+    EXPECT_EQ(resets[0].Handle, first);
+    EXPECT_EQ(closes[1].Handle, second);
+}
+
+TEST_F(App, ClosingAfterAHalfOpenStartReleasesTheFirstHandleOnDestroy) {
+    ScriptedWaveIn().FailCall(Call::Open, 4, MMSYSERR_ALLOCATED); // the recording's second open
+    Start();
+    ASSERT_EQ(Boxes.size(), 1u);
+    HWAVEIN first = Rec().WaveInHandle();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(Rec().WaveInHandle2(), nullptr);
+    const std::size_t before = ScriptedWaveIn().Calls().size();
+    EXPECT_TRUE(CloseMain());
+    Application.DestroyForms();
+    const auto resets = CallsSince(before, Call::Reset);
+    const auto closes = CallsSince(before, Call::Close);
+    ASSERT_EQ(resets.size(), 1u);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(resets[0].Handle, first);
+    EXPECT_EQ(closes[0].Handle, first);
+}
+
+TEST_F(App, ClosingIsGrantedWhenTheDriverNeverConfirmsTheClose) {
+    Start();
+    ScriptedWaveIn().WithholdCloseNotifications(true);
+    EXPECT_TRUE(CloseMain());
+    EXPECT_TRUE(Rec().Recording()) << "both waits ran out";
+    EXPECT_EQ(Rec().WaveInHandle(), nullptr);
+    const std::size_t before = ScriptedWaveIn().Calls().size();
+    Application.DestroyForms();
+    EXPECT_EQ(ScriptedWaveIn().Calls().size(), before);
+    ScriptedWaveIn().WithholdCloseNotifications(false);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    unsetenv("DISPLAY"); // the windows keep their state without showing
+    Application.Initialize();
+    return RUN_ALL_TESTS();
+}
