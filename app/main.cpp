@@ -33,14 +33,23 @@ const char Usage[] =
     "  --version   show the version\n"
     "Other arguments are ignored.\n";
 
-// True when an X server answers at DISPLAY; FLTK would otherwise end the process itself.
-bool DisplayAnswers() {
-    Display *display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    XCloseDisplay(display);
-    return true;
-}
+// Whether an X server answers at DISPLAY; FLTK would otherwise end the process itself. The
+// connection stays open for the run: an X server with no client left resets itself, and one
+// that is resetting would refuse the connection FLTK opens next.
+class TDisplayProbe {
+  public:
+    TDisplayProbe() : FDisplay(XOpenDisplay(nullptr)) {}
+    ~TDisplayProbe() {
+        if (FDisplay != nullptr)
+            XCloseDisplay(FDisplay);
+    }
+    TDisplayProbe(const TDisplayProbe &) = delete;
+    TDisplayProbe &operator=(const TDisplayProbe &) = delete;
+    bool Answers() const { return FDisplay != nullptr; }
+
+  private:
+    Display *FDisplay; // the probe's connection, or nullptr
+};
 
 } // namespace
 
@@ -61,7 +70,8 @@ int main(int argc, char **argv) {
     }
     try {
         Application.Initialize();
-        if (!Application.HasDisplay() || !DisplayAnswers()) {
+        const TDisplayProbe probe;
+        if (!Application.HasDisplay() || !probe.Answers()) {
             const char *name = std::getenv("DISPLAY");
             std::fprintf(stderr, "ombrel: the window needs an X display, and %s\n",
                          name == nullptr || *name == '\0'

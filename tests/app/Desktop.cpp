@@ -1,0 +1,211 @@
+// xdotool, ImageMagick's import and xclip do what the user would; the close
+// request is the WM_DELETE_WINDOW message a window manager sends.
+#include "tests/app/Desktop.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+
+#ifndef OMBREL_PROGRAM
+#error "the build passes OMBREL_PROGRAM, the path of ombrel"
+#endif
+
+TShellResult Shell(const std::string &command) {
+    TShellResult result;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.Out.append(buffer, got);
+    int status = pclose(pipe);
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TColor TShot::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width || y >= Height)
+        return clBlack;
+    const unsigned char *p = &Rgb[(std::size_t(y) * Width + x) * 3];
+    return RGB(p[0], p[1], p[2]);
+}
+
+namespace {
+
+// Holds a connection to the X server for the whole test, as a desktop session does: a server
+// that loses its last client resets itself and refuses connections meanwhile.
+void HoldDisplay() {
+    static Display *held = nullptr;
+    for (int tries = 0; held == nullptr && tries < 100; ++tries) {
+        held = XOpenDisplay(nullptr);
+        if (held == nullptr)
+            Wait(0.05);
+    }
+}
+
+} // namespace
+
+TOmbrel::TOmbrel(const std::vector<std::string> &args, const std::vector<std::string> &env) {
+    HoldDisplay();
+    char pattern[] = "/tmp/ombrel-stderr-XXXXXX";
+    int errFd = mkstemp(pattern);
+    if (errFd < 0)
+        throw std::runtime_error("cannot make a file for standard error");
+    ErrFile = pattern;
+    std::vector<std::string> argv = {OMBREL_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> argp;
+    for (std::string &a : argv)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+    std::vector<std::string> envCopy = env;
+    Pid = fork();
+    if (Pid < 0)
+        throw std::runtime_error("fork failed");
+    if (Pid == 0) {
+        for (std::string &e : envCopy)
+            putenv(e.data());
+        int nullFd = open("/dev/null", O_RDWR);
+        dup2(nullFd, 0);
+        dup2(nullFd, 1);
+        dup2(errFd, 2);
+        execv(argp[0], argp.data());
+        _exit(127);
+    }
+    close(errFd);
+}
+
+TOmbrel::~TOmbrel() {
+    if (!Ended && Pid > 0) {
+        kill(Pid, SIGTERM);
+        if (WaitForExit(5) == -1 && !Ended) {
+            kill(Pid, SIGKILL);
+            waitpid(Pid, nullptr, 0);
+        }
+    }
+    std::remove(ErrFile.c_str());
+}
+
+unsigned long TOmbrel::FindWindow(const std::string &title, double seconds) const {
+    std::string pattern; // xdotool takes a regular expression
+    for (char c : title) {
+        if (std::string_view("()[]{}.*+?^$|\\").find(c) != std::string_view::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        TShellResult found =
+            Shell("xdotool search --onlyvisible --name '^" + pattern + "$' 2>/dev/null");
+        unsigned long id = std::strtoul(found.Out.c_str(), nullptr, 10);
+        if (id != 0)
+            return id;
+        Wait(0.05);
+    } while (std::chrono::steady_clock::now() < end);
+    return 0;
+}
+
+int TOmbrel::WaitForExit(double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!Ended) {
+        int status = 0;
+        pid_t done = waitpid(Pid, &status, WNOHANG);
+        if (done == Pid) {
+            Ended = true;
+            ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ExitStatus;
+}
+
+bool TOmbrel::Running() {
+    WaitForExit(0);
+    return !Ended;
+}
+
+std::string TOmbrel::Errors() const {
+    std::ifstream file(ErrFile);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TShot Screenshot(unsigned long window) {
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(
+        popen(("import -window " + std::to_string(window) + " -depth 8 ppm:- 2>/dev/null").c_str(),
+              "r"),
+        pclose);
+    TShot shot;
+    int maxValue = 0;
+    if (pipe == nullptr ||
+        std::fscanf(pipe.get(), "P6 %d %d %d", &shot.Width, &shot.Height, &maxValue) != 3 ||
+        maxValue != 255)
+        return TShot{};
+    std::fgetc(pipe.get());
+    shot.Rgb.resize(std::size_t(shot.Width) * shot.Height * 3);
+    if (std::fread(shot.Rgb.data(), 1, shot.Rgb.size(), pipe.get()) != shot.Rgb.size())
+        return TShot{};
+    return shot;
+}
+
+void WindowSize(unsigned long window, int &width, int &height) {
+    TShellResult r = Shell("xdotool getwindowgeometry --shell " + std::to_string(window));
+    width = height = 0;
+    std::istringstream lines(r.Out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("WIDTH=", 0) == 0)
+            width = std::atoi(line.c_str() + 6);
+        if (line.rfind("HEIGHT=", 0) == 0)
+            height = std::atoi(line.c_str() + 7);
+    }
+}
+
+void Click(unsigned long window, int x, int y) {
+    Shell("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+          std::to_string(y) + " click 1");
+}
+
+void Keys(const std::string &keys) { Shell("xdotool key --delay 30 " + keys); }
+
+std::string CopyAll(unsigned long window, int x, int y) {
+    Shell("xclip -selection clipboard -i /dev/null >/dev/null 2>&1"); // no stale text
+    Click(window, x, y);
+    Keys("ctrl+a ctrl+c");
+    Wait(0.2);
+    return Shell("timeout 5 xclip -o -selection clipboard 2>/dev/null").Out;
+}
+
+void CloseWindow(unsigned long window) {
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+void Wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }

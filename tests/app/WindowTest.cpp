@@ -1,0 +1,144 @@
+// ombrel on a private X server beside a private sound server: the layout as a
+// screenshot shows it, the Clear and Settings buttons clicked, a resize, a start
+// without any sound server, and the close box ending the process.
+#include <gtest/gtest.h>
+
+#include "tests/app/Desktop.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr int PanelTop = 352; // the bottom bar's first row at the stored size
+constexpr TColor Green174 = RGB(0, 174, 0);
+const TColor DarkLed = ColorToRGB(clBtnShadow);
+
+// Text is drawn smoothed, so its pixels are judged by their hue, not compared exactly.
+bool Greenish(TColor c) {
+    int r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF;
+    return g > 60 && g > 2 * r && g > 2 * b;
+}
+bool Dark(TColor c) { return (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF) < 240; }
+
+// Green text pixels in the memo's top left corner (the ">" prompt and any keys).
+int LimeInMemo(const TShot &shot) {
+    int count = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            count += Greenish(shot.Pixel(x, y));
+    return count;
+}
+
+class Window : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Main = Program.FindWindow(" Ombrel Decoder");
+        ASSERT_NE(Main, 0u) << Program.Errors();
+        Wait(0.5);
+    }
+    void TearDown() override {
+        CloseWindow(Main);
+        EXPECT_EQ(Program.WaitForExit(10), 0) << Program.Errors();
+    }
+
+    TOmbrel Program;
+    unsigned long Main = 0;
+};
+
+TEST_F(Window, LayoutMeterScaleAndStatusWhereTheyBelong) {
+    TShot shot = Screenshot(Main);
+    ASSERT_EQ(shot.Width, 492);
+    ASSERT_EQ(shot.Height, 411);
+    EXPECT_GT(LimeInMemo(shot), 0) << "the \">\" prompt";
+    // The silent input leaves every LED dark: panel column 20 + 3n, rows 13 to 16.
+    for (int n = 0; n < 50; ++n) {
+        for (int y = 13; y <= 16; ++y)
+            EXPECT_EQ(shot.Pixel(20 + 3 * n, PanelTop + y), DarkLed) << "LED " << n << " row " << y;
+        EXPECT_EQ(shot.Pixel(21 + 3 * n, PanelTop + 14), clBlack) << "gap after LED " << n;
+    }
+    // The scale's ticks at panel columns 27, 54, 93, 123, 150, 168, rows 20 to 23.
+    for (int x : {27, 54, 93, 123, 150, 168}) {
+        for (int y = 20; y <= 23; ++y)
+            EXPECT_EQ(shot.Pixel(x, PanelTop + y), Green174) << "tick " << x << " row " << y;
+        EXPECT_EQ(shot.Pixel(x + 1, PanelTop + 21), clBlack);
+    }
+    // Labels on rows 26 to 31: "-24" from column 20, "dB" ending at column 183.
+    EXPECT_EQ(shot.Pixel(20, PanelTop + 29), Green174) << "the minus of -24";
+    bool unit = false;
+    for (int y = 26; y <= 31; ++y)
+        unit = unit || shot.Pixel(183, PanelTop + y) == Green174;
+    EXPECT_TRUE(unit) << "the B of dB";
+    // The status panel names the device: dark text on the button face inside 190 pixels.
+    int text = 0;
+    for (int y = 392; y < 409; ++y)
+        for (int x = 3; x < 186; ++x)
+            text += Dark(shot.Pixel(x, y));
+    EXPECT_GT(text, 20) << "no status text";
+    // "AGC" in green on black at panel (224, 10).
+    int agc = 0;
+    for (int y = PanelTop + 10; y < PanelTop + 27; ++y)
+        for (int x = 224; x < 281; ++x)
+            agc += Greenish(shot.Pixel(x, y));
+    EXPECT_GT(agc, 5) << "the AGC caption";
+}
+
+TEST_F(Window, ClearEmptiesTheMemoAndSettingsOpensOneDeviceWindow) {
+    ASSERT_GT(LimeInMemo(Screenshot(Main)), 0);
+    Click(Main, 296 + 45, PanelTop + 7 + 12);
+    Wait(0.3);
+    EXPECT_EQ(LimeInMemo(Screenshot(Main)), 0) << "Clear leaves no prompt";
+
+    Click(Main, 397 + 45, PanelTop + 7 + 12);
+    unsigned long settings = Program.FindWindow(" Settings", 10);
+    ASSERT_NE(settings, 0u);
+    int width = 0, height = 0;
+    WindowSize(settings, width, height);
+    EXPECT_EQ(width, 235);
+    EXPECT_EQ(height, 124);
+    Click(Main, 397 + 45, PanelTop + 7 + 12);
+    Wait(0.3);
+    TShellResult all = Shell("xdotool search --onlyvisible --name '^ Settings$'");
+    EXPECT_EQ(std::count(all.Out.begin(), all.Out.end(), '\n'), 1) << "one device window";
+    // Its close box hides it; the program goes on.
+    CloseWindow(settings);
+    Wait(0.3);
+    EXPECT_TRUE(Shell("xdotool search --onlyvisible --name '^ Settings$'").Out.empty());
+    EXPECT_TRUE(Program.Running());
+}
+
+TEST_F(Window, ResizeChangesOnlyTheMemoHeight) {
+    Shell("xdotool windowsize " + std::to_string(Main) + " 640 520");
+    Wait(0.5);
+    int width = 0, height = 0;
+    WindowSize(Main, width, height);
+    EXPECT_EQ(width, 492);
+    ASSERT_EQ(height, 520);
+    TShot shot = Screenshot(Main);
+    const int panelTop = height - 21 - 38; // the bar and the status bar keep their heights
+    for (int n : {0, 24, 49})
+        EXPECT_EQ(shot.Pixel(20 + 3 * n, panelTop + 14), DarkLed) << "LED " << n;
+    EXPECT_EQ(shot.Pixel(27, panelTop + 20), Green174);
+    EXPECT_EQ(shot.Pixel(20 + 3 * 24, PanelTop + 14), clBlack) << "the memo reaches further down";
+}
+
+TEST(NoSoundServer, WindowOpensAfterTheOpenFailureBoxAndClosesCleanly) {
+    TOmbrel program({}, {"PULSE_SERVER=unix:/nonexistent/native"});
+    unsigned long box = program.FindWindow("Warning");
+    ASSERT_NE(box, 0u) << program.Errors();
+    Click(box, 10, 10);
+    Keys("Return");
+    unsigned long main = program.FindWindow(" Ombrel Decoder");
+    ASSERT_NE(main, 0u);
+    Wait(0.3);
+    EXPECT_GT(LimeInMemo(Screenshot(main)), 0) << "the prompt after the box";
+    CloseWindow(main);
+    EXPECT_EQ(program.WaitForExit(10), 0) << program.Errors();
+}
+
+TEST(Strict, CaptionSaysSo) {
+    TOmbrel program({"--strict", "--unknown-argument"});
+    EXPECT_NE(program.FindWindow(" Ombrel Decoder (strict)"), 0u) << program.Errors();
+}
+
+} // namespace
