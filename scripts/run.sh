@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs Ombrel. Until the window is there, this makes a
-# sample recording of all sixteen keys and decodes it with ombrel-decode.
+# Sets up, builds and starts Ombrel's window, recording what the default input
+# hears. Arguments go to ombrel (--strict, --help, --version). Without a display
+# it says so and shows ombrel-decode on a sample recording of all sixteen keys.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,6 +9,17 @@ bash scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)"
 
+display_answers() {
+  [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+}
+
+if display_answers; then
+  export JACK_NO_START_SERVER=1 # capture goes through the desktop's sound server or ALSA
+  exec build/dev/app/ombrel "$@"
+fi
+
+if [ -n "${DISPLAY:-}" ]; then why="no X server answers at DISPLAY=$DISPLAY"; else why="DISPLAY is not set"; fi
+echo "The Ombrel window needs a display ($why); here is ombrel-decode on a sample recording instead."
 sample=$(mktemp --suffix=.wav)
 trap 'rm -f "$sample"' EXIT
 # Every key as its two tones for 100 ms, then 100 ms of silence.
