@@ -11,6 +11,7 @@
 #include <FL/Fl_Window.H>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include <sys/eventfd.h>
@@ -210,6 +211,20 @@ void PostedMessagesArrived(int fd, void *) {
 
 } // namespace
 
+TApplication::TApplication() {
+    // Statics are destroyed in the reverse order of their construction: the queue, built
+    // here, is gone only after the forms have released their handles.
+    PostedMessagesPending();
+}
+
+TApplication::~TApplication() {
+    try {
+        DestroyForms();
+    } catch (...) {
+        ReportException(std::current_exception());
+    }
+}
+
 void TApplication::Initialize() {
     if (FInitialized)
         return;
@@ -223,9 +238,9 @@ void TApplication::Initialize() {
     SetPostedMessageWakeUp(WakeUp);
 }
 
-void TApplication::Adopt(std::unique_ptr<TForm> FForm) {
-    TForm *created = FForm.get();
-    FForms.push_back(std::move(FForm));
+void TApplication::Adopt(std::unique_ptr<TForm> form) {
+    TForm *created = form.get();
+    FForms.push_back(std::move(form));
     try {
         ReadForm(*created, created->Description());
     } catch (...) {
@@ -241,10 +256,23 @@ void TApplication::Run() {
     TForm *main = MainForm();
     if (main == nullptr)
         return; // nothing could ever end the loop
-    main->Show();
-    while (!FTerminated)
-        HandleMessage();
-    DestroyForms();
+    bool failed = false;
+    try {
+        main->Show();
+        while (!FTerminated)
+            HandleMessage();
+    } catch (...) {
+        ReportException(std::current_exception());
+        failed = true;
+    }
+    try {
+        DestroyForms();
+    } catch (...) {
+        ReportException(std::current_exception());
+        failed = true;
+    }
+    if (failed)
+        std::exit(EXIT_FAILURE);
 }
 
 void TApplication::ProcessMessages() {
@@ -261,11 +289,37 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::DestroyForms() {
+    std::exception_ptr first;
     while (!FForms.empty()) {
-        TForm *FForm = FForms.back().get();
-        if (FForm->OnDestroy)
-            FForm->OnDestroy(FForm);
-        FForm->Hide();
+        TForm *form = FForms.back().get();
+        try {
+            if (form->OnDestroy)
+                form->OnDestroy(form);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+        form->Hide();
         FForms.pop_back();
     }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+void TApplication::ReportException(const std::exception_ptr &error) const {
+    std::string what;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &known) {
+        what = known.what();
+    } catch (...) {
+        what = "an exception of unknown type";
+    }
+    for (char &c : what)
+        if (c == '\n' || c == '\r')
+            c = ' '; // one line, whatever the text
+    std::string line = (FTitle.empty() ? std::string("application") : FTitle) +
+                       ": stopped by an error: " + what + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
 }

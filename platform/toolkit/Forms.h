@@ -8,6 +8,7 @@
 #include "platform/toolkit/FormReader.h"
 #include "platform/toolkit/Messages.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,13 @@ class TForm : public TWinControl, public TMessageTarget {
 
 class TApplication {
   public:
+    // Builds the posted-message queue first, so that it outlives every form.
+    TApplication();
+    // Destroys the forms still there, with their OnDestroy.
+    ~TApplication();
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
+
     // Prepares the message loop and the wake-up of posted messages; once, on the UI thread.
     void Initialize();
     const std::string &Title() const { return FTitle; }
@@ -118,7 +126,9 @@ class TApplication {
 
     TForm *MainForm() const { return FForms.empty() ? nullptr : FForms.front().get(); }
     // Shows the main form, runs the loop until it closes, then destroys every form; without
-    // a form it returns at once.
+    // a form it returns at once. An exception that escapes a handler ends the loop: it is
+    // reported in one line on standard error, the forms are destroyed as usual, and the
+    // process exits with EXIT_FAILURE.
     void Run();
     // Dispatches every pending window event and posted message, then returns.
     void ProcessMessages();
@@ -127,13 +137,16 @@ class TApplication {
     // Makes Run return.
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
-    // Runs each form's OnDestroy, newest first, and frees the forms.
+    // Runs each form's OnDestroy, newest first, and frees the forms; every form goes even when
+    // an OnDestroy throws, and the first such exception is thrown again afterwards.
     void DestroyForms();
     // False when DISPLAY was empty at Initialize: forms then keep their state but show no window.
     bool HasDisplay() const { return FHasDisplay; }
 
   private:
     void Adopt(std::unique_ptr<TForm> form);
+    // Writes "<Title>: stopped by an error: <what>" on standard error.
+    void ReportException(const std::exception_ptr &error) const;
 
     std::string FTitle;                         // the application's name
     std::vector<std::unique_ptr<TForm>> FForms; // in creation order; the first is the main form

@@ -5,6 +5,7 @@
 #include "TestForms.h"
 
 #include "platform/toolkit/Dialogs.h"
+#include "tests/support/ProcessRun.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -352,6 +353,33 @@ TEST_F(OnScreen, RunShowsTheMainFormAndEndsWhenItCloses) {
     poster.join();
     EXPECT_EQ(events, (std::vector<std::string>{"create", "show", "closequery", "destroy"}));
     EXPECT_EQ(Application.MainForm(), nullptr);
+}
+
+TEST(Ending, AnExceptionFromAHandlerEndsTheProgramInOrderWithOneLine) {
+    struct TCase {
+        const char *Where; // where the exception comes from, or "nowhere"
+        int ExitCode;
+        const char *Err; // the whole of standard error
+        bool RunReturns; // the program goes on after Run
+    };
+    const TCase cases[] = {
+        {"nowhere", 0, "", true},
+        {"handler", EXIT_FAILURE, "Failing: stopped by an error: bad block 7\n", false},
+        {"unknown", EXIT_FAILURE, "Failing: stopped by an error: an exception of unknown type\n",
+         false},
+        {"destroy", EXIT_FAILURE, "Failing: stopped by an error: could not close the device\n",
+         false},
+        // main returns without running the loop: the forms go at exit, before the queue.
+        {"norun", 0, "", false},
+    };
+    for (const TCase &c : cases) {
+        TProcessResult result = RunProcess({FAILING_PROGRAM, c.Where});
+        EXPECT_EQ(result.ExitCode, c.ExitCode) << c.Where;
+        EXPECT_EQ(result.Err, c.Err) << c.Where << ": nothing else, no sanitizer report";
+        // Every form is destroyed with its OnDestroy, newest first, before the process ends.
+        std::string destroyed = "settings destroyed\nmain destroyed\n";
+        EXPECT_EQ(result.Out, c.RunReturns ? destroyed + "run returned\n" : destroyed) << c.Where;
+    }
 }
 
 } // namespace
