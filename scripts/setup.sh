@@ -13,7 +13,7 @@ PACKAGES=(
   # windows (CMake's FLTK lookup fails without fluid)
   libfltk1.3-dev fluid
   # capture
-  portaudio19-dev libasound2-dev
+  portaudio19-dev libasound2-dev libpulse-dev
   # real display and real sound server for the end-to-end tests
   xvfb xauth x11-utils xdotool xclip imagemagick
   sox pulseaudio pulseaudio-utils libasound2-plugins espeak-ng

@@ -1,21 +1,20 @@
-// The wave-in driver on PortAudio: the devices are PortAudio's input devices
-// in PortAudio's order, and PortAudio's callback thread is the capture thread.
-// Every other PortAudio call runs on a thread of its own and is waited for
-// with a bound: a sound server that stops answering must not hang the caller.
-#include "platform/wavein/WaveInDriver.h"
+// The wave-in driver on PortAudio (ALSA and JACK): the devices are PortAudio's
+// input devices in PortAudio's order. PortAudio's callback only copies into the
+// handle's ring; every other PortAudio call runs on a thread of its own, waited
+// for with a bound; a watchdog reopens a stream whose device stopped delivering.
+#include "platform/wavein/BoundedThread.h"
+#include "platform/wavein/DeviceNames.h"
+#include "platform/wavein/Drivers.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 #include <portaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
-#include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,9 +22,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using TClock = std::chrono::steady_clock;
 
-constexpr auto InitialiseBound = 10s; // probing every device of every host API
-constexpr auto AnswerBound = 3s;      // a format query, an open or a start
+constexpr auto AnswerBound = 400ms; // what a caller waits for PortAudio at most
+constexpr auto Silence = 1s;        // a running stream without a callback this long is dead
+constexpr auto RetryEvery = 1s;     // how often a dead stream is reopened
+constexpr auto WatchEvery = 100ms;  // how often the watchdog looks
+constexpr DWORD HeaderBytes = 2048; // the callers' header size: one callback fills one
 
 // ALSA and JACK report every probe of a missing device or server on stderr; the
 // program shows its own errors.
@@ -42,198 +45,225 @@ void SilenceJack() {
     }
 }
 
+bool FormatError(PaError error) {
+    return error == paInvalidChannelCount || error == paInvalidSampleRate ||
+           error == paSampleFormatNotSupported || error == paBadIODeviceCombination;
+}
+
 MMRESULT FromPortAudio(PaError error) {
     switch (error) {
     case paNoError:
         return MMSYSERR_NOERROR;
     case paInvalidDevice:
         return MMSYSERR_BADDEVICEID;
-    case paInvalidChannelCount:
-    case paInvalidSampleRate:
-    case paSampleFormatNotSupported:
-    case paBadIODeviceCombination:
-        return WAVERR_BADFORMAT;
     case paInsufficientMemory:
         return MMSYSERR_NOMEM;
     case paDeviceUnavailable:
         return MMSYSERR_ALLOCATED;
-    case paNotInitialized:
-        return MMSYSERR_NODRIVER;
     default:
-        return MMSYSERR_ERROR;
+        return FormatError(error) ? WAVERR_BADFORMAT : MMSYSERR_NODRIVER;
     }
 }
 
-// The thread that makes PortAudio's calls, one at a time in the order asked. Its state
-// lives on the heap so that a thread stuck in a call may outlive the driver at exit.
-class TPortAudioThread {
+// A format refusal from a device that refuses its own default format too says that the
+// device, or the server behind it, is not there; only otherwise is it the format.
+PaError WhyRefused(PaError error, const PaStreamParameters &input) {
+    if (!FormatError(error))
+        return error;
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(input.device);
+    if (info == nullptr)
+        return paInvalidDevice;
+    PaStreamParameters plain = input;
+    plain.channelCount = 1;
+    plain.sampleFormat = paInt16;
+    return Pa_IsFormatSupported(&plain, nullptr, info->defaultSampleRate) == paNoError
+               ? error
+               : paNotInitialized;
+}
+
+// What the capture callback and the watchdog share with a handle's stream. It lives until
+// PortAudio has closed the stream, even after the handle that opened it is gone.
+struct TStreamState {
+    std::shared_ptr<TCaptureSink> Sink;  // the handle's ring
+    std::size_t FrameBytes = 0;          // bytes per frame of the open format
+    PaStreamParameters Input{};          // device and format to capture
+    double Rate = 0;                     // frames per second
+    unsigned long BlockFrames = 0;       // frames per callback: one header's worth
+    PaStream *Stream = nullptr;          // PortAudio's thread only
+    std::atomic<bool> Feeding{false};    // the handle is started: the callback delivers
+    std::atomic<bool> Closed{false};     // the handle is gone
+    std::atomic<std::uint64_t> Beats{0}; // callbacks so far
+    std::atomic<bool> Ended{false};      // PortAudio ended the stream by itself
+    std::atomic<bool> Repairing{false};  // a reopen is queued or running
+
+    // Runs on PortAudio's capture thread: copies, counts, nothing else.
+    static int Callback(const void *input, void *, unsigned long frames,
+                        const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags flags, void *self) {
+        auto &state = *static_cast<TStreamState *>(self);
+        state.Beats.fetch_add(1, std::memory_order_relaxed);
+        if (!state.Feeding.load(std::memory_order_acquire) || input == nullptr)
+            return paContinue;
+        // How much was lost upstream is not told; one callback's worth is counted.
+        if ((flags & paInputOverflow) != 0)
+            state.Sink->Overflowed(frames);
+        state.Sink->Deliver(static_cast<const std::byte *>(input), frames * state.FrameBytes);
+        return paContinue;
+    }
+    static void Finished(void *self) {
+        static_cast<TStreamState *>(self)->Ended.store(true, std::memory_order_release);
+    }
+
+    // Opens (if needed) and starts the stream; PortAudio's thread.
+    PaError Run() {
+        if (Stream == nullptr) {
+            const PaError e = Pa_OpenStream(&Stream, &Input, nullptr, Rate, BlockFrames, paNoFlag,
+                                            &Callback, this);
+            if (e != paNoError) {
+                Stream = nullptr;
+                return WhyRefused(e, Input);
+            }
+            Pa_SetStreamFinishedCallback(Stream, &Finished);
+        }
+        Ended.store(false, std::memory_order_release);
+        const PaError e = Pa_StartStream(Stream);
+        return e == paStreamIsNotStopped ? paNoError : e;
+    }
+    // Closes the stream without draining: a stalled source never drains; PortAudio's thread.
+    void Shut() {
+        if (Stream == nullptr)
+            return;
+        Pa_AbortStream(Stream);
+        Pa_CloseStream(Stream);
+        Stream = nullptr;
+    }
+};
+
+// Watches the started streams and reopens the ones that stopped delivering.
+class TWatchdog {
   public:
-    TPortAudioThread() : State(std::make_shared<TState>()) {
-        std::thread([state = State] { Run(*state); }).detach();
-    }
-    ~TPortAudioThread() {
-        std::unique_lock lock(State->Lock);
-        State->Quit = true;
-        State->Wake.notify_all();
-        State->Wake.wait_for(lock, 1s, [this] { return State->Finished; });
-    }
-
-    // Queues a call whose result nobody waits for.
-    void Post(std::function<void()> job) {
-        std::lock_guard guard(State->Lock);
-        State->Jobs.push_back(std::move(job));
-        State->Wake.notify_all();
-    }
-
-    // Makes a call and waits at most bound for its result; none when it did not come in
-    // time, or an earlier call is still overdue. A late call's job must clean up after itself.
-    template <typename T>
-    std::optional<T> Call(std::function<T()> job, std::chrono::milliseconds bound) {
+    explicit TWatchdog(TBoundedThread &thread) : Thread(thread) {}
+    ~TWatchdog() {
         {
-            std::lock_guard guard(State->Lock);
-            if (State->Overdue > 0)
-                return std::nullopt;
+            std::lock_guard guard(Lock);
+            Quit = true;
         }
-        struct TReply {
-            std::optional<T> Value;
-            bool Abandoned = false;
-        };
-        auto reply = std::make_shared<TReply>();
-        auto state = State;
-        Post([state, reply, job = std::move(job)] {
-            T value = job();
-            std::lock_guard guard(state->Lock);
-            if (reply->Abandoned)
-                --state->Overdue;
-            else
-                reply->Value = value;
-            state->Wake.notify_all();
-        });
-        std::unique_lock lock(State->Lock);
-        if (!State->Wake.wait_for(lock, bound, [&] { return reply->Value.has_value(); })) {
-            reply->Abandoned = true;
-            ++State->Overdue;
-            return std::nullopt;
+        Wake.notify_all();
+        if (Worker.joinable())
+            Worker.join();
+    }
+    void Watch(const std::shared_ptr<TStreamState> &state) {
+        std::lock_guard guard(Lock);
+        if (!Worker.joinable())
+            Worker = std::thread([this] { Loop(); });
+        for (const TWatched &w : Streams) {
+            if (w.State.lock() == state)
+                return;
         }
-        return reply->Value;
+        Streams.push_back({state, state->Beats.load(), TClock::now(), TClock::time_point{}});
     }
 
   private:
-    struct TState {
-        std::mutex Lock;
-        std::condition_variable Wake;           // a job, a reply, quitting or finishing
-        std::deque<std::function<void()>> Jobs; // oldest first
-        int Overdue = 0;                        // calls given up on that still run
-        bool Quit = false;                      // finish the queue, then end
-        bool Finished = false;                  // the thread has ended
+    struct TWatched {
+        std::weak_ptr<TStreamState> State;
+        std::uint64_t Beats;            // callbacks seen at the last look
+        TClock::time_point LastBeat;    // when they last moved
+        TClock::time_point LastAttempt; // when a reopen was last queued
     };
 
-    static void Run(TState &state) {
-        std::unique_lock lock(state.Lock);
-        for (;;) {
-            state.Wake.wait(lock, [&] { return state.Quit || !state.Jobs.empty(); });
-            if (state.Jobs.empty())
-                break;
-            std::function<void()> job = std::move(state.Jobs.front());
-            state.Jobs.pop_front();
-            lock.unlock();
-            job();
-            lock.lock();
+    void Loop() {
+        std::unique_lock lock(Lock);
+        while (!Wake.wait_for(lock, WatchEvery, [this] { return Quit; })) {
+            const auto now = TClock::now();
+            std::erase_if(Streams, [](const TWatched &w) {
+                auto state = w.State.lock();
+                return state == nullptr || state->Closed.load();
+            });
+            for (TWatched &w : Streams)
+                Look(w, now);
         }
-        state.Finished = true;
-        state.Wake.notify_all();
     }
 
-    std::shared_ptr<TState> State;
-};
-
-// What the capture callback works with. Shared with the queued calls, so that it lives
-// until PortAudio has closed the stream, even after the handle that opened it is gone.
-struct TStreamState {
-    std::mutex Gate;              // held while the sink is fed
-    bool Feeding = false;         // the sink wants audio
-    bool Closed = false;          // the sink is gone for good
-    TCaptureSink *Sink = nullptr; // where captured audio goes
-    std::size_t FrameBytes = 0;   // bytes per frame of the open format
-    PaStreamParameters Input{};   // device and format to capture
-    double Rate = 0;              // frames per second
-    PaStream *Stream = nullptr;   // opened by the first start, on PortAudio's thread
-
-    void SetFeeding(bool on) {
-        std::lock_guard guard(Gate);
-        Feeding = on && !Closed;
+    void Look(TWatched &w, TClock::time_point now) {
+        auto state = w.State.lock();
+        const std::uint64_t beats = state->Beats.load();
+        if (!state->Feeding.load()) {
+            w.Beats = beats;
+            w.LastBeat = now;
+            return;
+        }
+        if (beats != w.Beats) {
+            w.Beats = beats;
+            w.LastBeat = now;
+            if (!state->Ended.load())
+                state->Sink->SetLive(true);
+            return;
+        }
+        if (!state->Ended.load() && now - w.LastBeat < Silence)
+            return;
+        state->Sink->SetLive(false);
+        if (state->Repairing.load() || now - w.LastAttempt < RetryEvery)
+            return;
+        w.LastAttempt = now;
+        state->Repairing.store(true);
+        Thread.Post([state] {
+            state->Shut();
+            if (state->Feeding.load() && !state->Closed.load() && state->Run() != paNoError)
+                state->Shut();
+            state->Repairing.store(false);
+        });
     }
 
-    static int Callback(const void *input, void *, unsigned long frames,
-                        const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags, void *self) {
-        auto &state = *static_cast<TStreamState *>(self);
-        std::lock_guard guard(state.Gate);
-        if (state.Feeding && input != nullptr)
-            state.Sink->Deliver(static_cast<const std::byte *>(input), frames * state.FrameBytes);
-        return paContinue;
-    }
+    TBoundedThread &Thread;
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::vector<TWatched> Streams; // started at least once, until closed
+    bool Quit = false;
+    std::thread Worker;
 };
 
 // A handle's stream. The device is opened only when capture first starts: a handle that
 // is never started (the caller's second one) must not hold a device that allows one user.
 class TPortAudioStream final : public TWaveInStream {
   public:
-    TPortAudioStream(TPortAudioThread &thread, std::shared_ptr<TStreamState> state)
-        : Thread(thread), State(std::move(state)) {}
+    TPortAudioStream(TBoundedThread &thread, TWatchdog &watchdog,
+                     std::shared_ptr<TStreamState> state)
+        : Thread(thread), Watchdog(watchdog), State(std::move(state)) {}
     ~TPortAudioStream() override {
-        {
-            std::lock_guard guard(State->Gate);
-            State->Feeding = false;
-            State->Closed = true;
-        }
-        Thread.Post([state = State] {
-            if (state->Stream != nullptr)
-                Pa_CloseStream(state->Stream);
-        });
+        State->Feeding.store(false);
+        State->Closed.store(true);
+        Thread.Post([state = State] { state->Shut(); });
     }
     MMRESULT Start() override {
-        const auto error = Thread.Call<PaError>(
-            [state = State] {
-                if (state->Stream == nullptr) {
-                    const PaError e = Pa_OpenStream(&state->Stream, &state->Input, nullptr,
-                                                    state->Rate, paFramesPerBufferUnspecified,
-                                                    paNoFlag, &TStreamState::Callback, state.get());
-                    if (e != paNoError) {
-                        state->Stream = nullptr;
-                        return e;
-                    }
-                }
-                state->SetFeeding(true);
-                const PaError e = Pa_StartStream(state->Stream);
-                if (e != paNoError && e != paStreamIsNotStopped)
-                    state->SetFeeding(false);
-                return e;
-            },
-            AnswerBound);
-        if (!error)
-            return MMSYSERR_NODRIVER;
-        return *error == paStreamIsNotStopped ? MMSYSERR_NOERROR : FromPortAudio(*error);
+        State->Feeding.store(true);
+        const auto error =
+            Thread.Call<PaError>([state = State] { return state->Run(); }, AnswerBound);
+        if (error && *error == paNoError) {
+            Watchdog.Watch(State);
+            return MMSYSERR_NOERROR;
+        }
+        State->Feeding.store(false);
+        return error ? FromPortAudio(*error) : MMSYSERR_NODRIVER;
     }
-    // The gate closes at once; PortAudio's own stop follows on its thread.
+    // The callback stops delivering at once; PortAudio's own stop follows on its thread.
     void Stop() override {
-        State->SetFeeding(false);
+        State->Feeding.store(false);
         Thread.Post([state = State] {
-            if (state->Stream != nullptr)
-                Pa_AbortStream(state->Stream); // never drain: a stalled source never drains
-            state->SetFeeding(false);
+            if (!state->Feeding.load() && state->Stream != nullptr)
+                Pa_AbortStream(state->Stream);
         });
     }
 
   private:
-    TPortAudioThread &Thread;
+    TBoundedThread &Thread;
+    TWatchdog &Watchdog;
     std::shared_ptr<TStreamState> State;
 };
 
 struct TInput {
     PaDeviceIndex Index; // PortAudio's number
-    std::string Name;    // PortAudio's name
+    std::string Name;    // as shown: fitted to the caps field
     int Channels;        // most input channels
-    double Latency;      // PortAudio's low input latency, seconds
+    double Latency;      // PortAudio's high input latency, seconds
 };
 
 struct TInputs {
@@ -249,20 +279,30 @@ class TPortAudioDriver final : public TWaveInDriver {
         snd_lib_error_set_handler(&IgnoreAlsaError);
         SilenceJack();
         setenv("JACK_NO_START_SERVER", "1", 0); // probing must not launch a sound server
-        const auto inputs = Thread.Call<TInputs>(&Probe, InitialiseBound);
-        if (inputs)
-            Inputs = *inputs;
+    }
+
+    // PortAudio lists its devices once; a probe that took too long is looked for again.
+    UINT ReadDevices() override {
+        if (!Probed) {
+            if (const auto inputs = Thread.Call<TInputs>(&Probe, AnswerBound)) {
+                Inputs = *inputs;
+                Probed = true;
+            }
+        }
+        return DeviceCount();
     }
 
     UINT DeviceCount() override { return static_cast<UINT>(Inputs.Devices.size()); }
 
     MMRESULT DefaultDevice(UINT &device) override {
+        if (!Probed)
+            ReadDevices();
         const auto &devices = Inputs.Devices;
         auto found = std::find_if(devices.begin(), devices.end(), [&](const TInput &input) {
             return input.Index == Inputs.Preferred;
         });
         if (found == devices.end())
-            return MMSYSERR_BADDEVICEID;
+            return Probed ? MMSYSERR_BADDEVICEID : MMSYSERR_NODRIVER;
         device = static_cast<UINT>(found - devices.begin());
         return MMSYSERR_NOERROR;
     }
@@ -278,18 +318,22 @@ class TPortAudioDriver final : public TWaveInDriver {
         const PaStreamParameters input = Parameters(device, format);
         const double rate = format.nSamplesPerSec;
         const auto error = Thread.Call<PaError>(
-            [input, rate] { return Pa_IsFormatSupported(&input, nullptr, rate); }, AnswerBound);
+            [input, rate] {
+                return WhyRefused(Pa_IsFormatSupported(&input, nullptr, rate), input);
+            },
+            AnswerBound);
         return error ? FromPortAudio(*error) : MMSYSERR_NODRIVER;
     }
 
-    MMRESULT Open(UINT device, const WAVEFORMATEX &format, TCaptureSink &sink,
+    MMRESULT Open(UINT device, const WAVEFORMATEX &format, std::shared_ptr<TCaptureSink> sink,
                   std::unique_ptr<TWaveInStream> &stream) override {
         auto state = std::make_shared<TStreamState>();
-        state->Sink = &sink;
+        state->Sink = std::move(sink);
         state->FrameBytes = format.nBlockAlign;
         state->Input = Parameters(device, format);
         state->Rate = format.nSamplesPerSec;
-        stream = std::make_unique<TPortAudioStream>(Thread, std::move(state));
+        state->BlockFrames = HeaderBytes / format.nBlockAlign;
+        stream = std::make_unique<TPortAudioStream>(Thread, Watchdog, std::move(state));
         return MMSYSERR_NOERROR;
     }
 
@@ -299,12 +343,18 @@ class TPortAudioDriver final : public TWaveInDriver {
         if (Pa_Initialize() != paNoError)
             return inputs;
         inputs.Preferred = Pa_GetDefaultInputDevice();
+        std::vector<std::string> names;
         for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
             const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
-            if (info != nullptr && info->maxInputChannels > 0)
+            if (info != nullptr && info->maxInputChannels > 0) {
                 inputs.Devices.push_back(
-                    {i, info->name, info->maxInputChannels, info->defaultLowInputLatency});
+                    {i, info->name, info->maxInputChannels, info->defaultHighInputLatency});
+                names.push_back(info->name);
+            }
         }
+        names = FitDeviceNames(names);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            inputs.Devices[i].Name = names[i];
         return inputs;
     }
 
@@ -313,17 +363,22 @@ class TPortAudioDriver final : public TWaveInDriver {
         input.device = Inputs.Devices[device].Index;
         input.channelCount = format.nChannels;
         input.sampleFormat = format.wBitsPerSample == 8 ? paUInt8 : paInt16;
-        input.suggestedLatency = Inputs.Devices[device].Latency;
+        // Room for four callbacks of a header each: the device's buffer must not run over
+        // while one callback waits for the next.
+        const double blocks = 4.0 * HeaderBytes / format.nAvgBytesPerSec;
+        input.suggestedLatency = std::max(Inputs.Devices[device].Latency, blocks);
         return input;
     }
 
-    TPortAudioThread Thread; // declared first: the last to go
-    TInputs Inputs;          // as probed at start-up
+    TBoundedThread Thread;      // declared first: the last to go
+    TWatchdog Watchdog{Thread}; // reopens dead streams on Thread
+    TInputs Inputs;             // as probed
+    bool Probed = false;        // PortAudio answered the probe
 };
 
 } // namespace
 
-TWaveInDriver &WaveInDriver() {
+TWaveInDriver &PortAudioWaveIn() {
     static TPortAudioDriver driver;
     return driver;
 }

@@ -7,8 +7,8 @@
 
 class TScriptedWaveIn::TStream final : public TWaveInStream {
   public:
-    TStream(TScriptedWaveIn &owner, UINT device, TCaptureSink &sink)
-        : Owner(owner), Device(device), Sink(sink) {
+    TStream(TScriptedWaveIn &owner, UINT device, std::shared_ptr<TCaptureSink> sink)
+        : Owner(owner), Device(device), Sink(std::move(sink)) {
         Owner.Streams.push_back(this);
     }
     ~TStream() override { std::erase(Owner.Streams, this); }
@@ -18,10 +18,10 @@ class TScriptedWaveIn::TStream final : public TWaveInStream {
     }
     void Stop() override { Running = false; }
 
-    TScriptedWaveIn &Owner; // the driver listing this stream
-    UINT Device;            // device captured from
-    TCaptureSink &Sink;     // where fed audio goes
-    bool Running = false;   // started and not stopped
+    TScriptedWaveIn &Owner;             // the driver listing this stream
+    UINT Device;                        // device captured from
+    std::shared_ptr<TCaptureSink> Sink; // where fed audio goes
+    bool Running = false;               // started and not stopped
 };
 
 TScriptedWaveIn &ScriptedWaveIn() {
@@ -50,8 +50,10 @@ void TScriptedWaveIn::Feed(UINT device, std::span<const std::byte> audio) {
     if (device >= Lost.size() || Lost[device])
         return;
     for (TStream *stream : Streams) {
-        if (stream->Device == device && stream->Running)
-            stream->Sink.Deliver(audio.data(), audio.size());
+        if (stream->Device == device && stream->Running) {
+            stream->Sink->Deliver(audio.data(), audio.size());
+            stream->Sink->Flush();
+        }
     }
 }
 
@@ -70,8 +72,23 @@ int TScriptedWaveIn::ReleaseCloseNotifications() {
 }
 
 void TScriptedWaveIn::LoseDevice(UINT device) {
-    if (device < Lost.size())
-        Lost[device] = true;
+    if (device >= Lost.size())
+        return;
+    Lost[device] = true;
+    for (TStream *stream : Streams) {
+        if (stream->Device == device)
+            stream->Sink->SetLive(false);
+    }
+}
+
+void TScriptedWaveIn::ReturnDevice(UINT device) {
+    if (device >= Lost.size())
+        return;
+    Lost[device] = false;
+    for (TStream *stream : Streams) {
+        if (stream->Device == device)
+            stream->Sink->SetLive(true);
+    }
 }
 
 std::vector<TWaveInCallRecord> TScriptedWaveIn::Calls(TWaveInCall call) const {
@@ -101,11 +118,12 @@ MMRESULT TScriptedWaveIn::QueryFormat(UINT device, const WAVEFORMATEX &) {
     return Devices[device].Supported ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
 }
 
-MMRESULT TScriptedWaveIn::Open(UINT device, const WAVEFORMATEX &, TCaptureSink &sink,
+MMRESULT TScriptedWaveIn::Open(UINT device, const WAVEFORMATEX &,
+                               std::shared_ptr<TCaptureSink> sink,
                                std::unique_ptr<TWaveInStream> &stream) {
     if (Lost[device])
-        return MMSYSERR_NODRIVER;
-    stream = std::make_unique<TStream>(*this, device, sink);
+        return MMSYSERR_BADDEVICEID;
+    stream = std::make_unique<TStream>(*this, device, std::move(sink));
     return MMSYSERR_NOERROR;
 }
 

@@ -24,7 +24,8 @@ class TScriptedWaveIn final : public TWaveInDriver {
     void Reset();
     // Sets the devices; device 0 is the default one.
     void SetDevices(std::vector<TScriptedDevice> devices);
-    // Hands audio to every started handle on the device: queued headers fill at once.
+    // Hands audio to every started handle on the device: queued headers fill at once, and
+    // what finds no header waits for the next one queued.
     void Feed(UINT device, std::span<const std::byte> audio);
     // Makes the n-th call (from 1, counted since Reset) of that kind return result, doing
     // nothing; a failed waveInGetNumDevs reports no device.
@@ -33,8 +34,11 @@ class TScriptedWaveIn final : public TWaveInDriver {
     void WithholdCloseNotifications(bool on);
     // Posts the held close notifications, oldest first; returns how many.
     int ReleaseCloseNotifications();
-    // Ends capture on the device as an unplugged one would: its streams get no more audio.
+    // Ends capture on the device as an unplugged one would: its streams get no more audio
+    // and their handles keep time with silence.
     void LoseDevice(UINT device);
+    // Brings a lost device back: its streams take fed audio again.
+    void ReturnDevice(UINT device);
     // Every call since Reset, oldest first, with its result.
     const std::vector<TWaveInCallRecord> &Calls() const { return Record; }
     // The calls of one kind since Reset.
@@ -44,7 +48,7 @@ class TScriptedWaveIn final : public TWaveInDriver {
     MMRESULT DefaultDevice(UINT &device) override;
     MMRESULT Caps(UINT device, WAVEINCAPSA &caps) override;
     MMRESULT QueryFormat(UINT device, const WAVEFORMATEX &format) override;
-    MMRESULT Open(UINT device, const WAVEFORMATEX &format, TCaptureSink &sink,
+    MMRESULT Open(UINT device, const WAVEFORMATEX &format, std::shared_ptr<TCaptureSink> sink,
                   std::unique_ptr<TWaveInStream> &stream) override;
     MMRESULT BeforeCall(const TWaveInCallRecord &call) override;
     void AfterCall(const TWaveInCallRecord &call) override;

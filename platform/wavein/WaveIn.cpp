@@ -1,35 +1,121 @@
 // The wave-in calls on top of any driver: handles, argument checks, header
-// queues, filling headers from the capture thread and posting notifications.
-// One lock serialises the calls; a second, shorter one guards what the
-// capture thread touches, so that a stream is never stopped while holding it.
+// queues and notifications. Captured audio goes from the driver's capture
+// thread into a lock-free ring of a few seconds per handle; a pump thread of
+// our own moves it into the queued headers and keeps time while a device is gone.
 #include "platform/wavein/WaveInDriver.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
-struct THandle final : TCaptureSink {
+using namespace std::chrono_literals;
+using TClock = std::chrono::steady_clock;
+
+constexpr auto PumpPeriod = 5ms;           // how often waiting audio is moved into headers
+constexpr auto RingSpan = 2s;              // audio a ring holds while no header is queued
+constexpr auto LongestCatchUp = 1s;        // silence owed for a stall before the loss was seen
+constexpr auto QuietBeforeSilence = 200ms; // a lost stream's last audio may still trickle in
+std::atomic<std::uint64_t> Dropped{0};     // frames the caller never got as captured sound
+
+// One handle's capture: a single-producer single-consumer ring. The capture thread
+// writes; the consumer is whoever holds the table's lock.
+struct TCapture final : TCaptureSink {
+    TCapture(HWAVEIN id, const WAVEFORMATEX &format)
+        : Id(id), FrameBytes(format.nBlockAlign),
+          Size(std::bit_ceil(static_cast<std::size_t>(format.nAvgBytesPerSec) *
+                             std::chrono::seconds(RingSpan).count())),
+          Data(new std::byte[Size]) {}
+
+    void Deliver(const std::byte *data, std::size_t bytes) override {
+        if (!Accepting.load(std::memory_order_acquire))
+            return;
+        const std::size_t write = Written.load(std::memory_order_relaxed);
+        const std::size_t room = Size - (write - Read.load(std::memory_order_acquire));
+        const std::size_t take = std::min(bytes, room - room % FrameBytes);
+        const std::size_t at = write & (Size - 1);
+        const std::size_t first = std::min(take, Size - at);
+        std::memcpy(Data.get() + at, data, first);
+        std::memcpy(Data.get(), data + first, take - first);
+        Written.store(write + take, std::memory_order_release);
+        if (take < bytes)
+            Dropped.fetch_add((bytes - take) / FrameBytes, std::memory_order_relaxed);
+    }
+    void Overflowed(std::size_t frames) override {
+        if (Accepting.load(std::memory_order_acquire))
+            Dropped.fetch_add(frames, std::memory_order_relaxed);
+    }
+    void SetLive(bool live) override { Live.store(live, std::memory_order_release); }
+    void Flush() override;
+
+    // Bytes waiting to be read.
+    std::size_t Waiting() const {
+        return Written.load(std::memory_order_acquire) - Read.load(std::memory_order_relaxed);
+    }
+    // Copies bytes from the oldest waiting audio and frees their room.
+    void Take(std::byte *to, std::size_t bytes) {
+        const std::size_t read = Read.load(std::memory_order_relaxed);
+        const std::size_t at = read & (Size - 1);
+        const std::size_t first = std::min(bytes, Size - at);
+        std::memcpy(to, Data.get() + at, first);
+        std::memcpy(to + first, Data.get(), bytes - first);
+        Read.store(read + bytes, std::memory_order_release);
+    }
+    // Forgets what waits.
+    void Discard() {
+        Read.store(Written.load(std::memory_order_acquire), std::memory_order_release);
+    }
+
+    const HWAVEIN Id;                        // the handle this audio belongs to
+    const std::size_t FrameBytes;            // bytes per frame of the open format
+    const std::size_t Size;                  // ring bytes, a power of two
+    const std::unique_ptr<std::byte[]> Data; // the ring
+    std::atomic<std::size_t> Written{0};     // bytes ever written
+    std::atomic<std::size_t> Read{0};        // bytes ever read
+    std::atomic<bool> Accepting{false};      // the handle is started
+    std::atomic<bool> Live{true};            // the stream delivers
+};
+
+struct THandle {
     HWAVEIN Id = nullptr;                  // this handle's value
     HWND Window = 0;                       // where notifications go; 0 for none
-    std::size_t FrameBytes = 1;            // bytes per frame of the open format
+    WAVEFORMATEX Format{};                 // the open format
     bool Started = false;                  // headers are being filled
     std::vector<WAVEHDR *> Queue;          // headers owned by the driver, oldest first
-    std::unique_ptr<TWaveInStream> Stream; // declared last: stopped before the rest goes
-
-    void Deliver(const std::byte *data, std::size_t bytes) override;
+    TClock::time_point LastSound;          // when audio last came, or capture started
+    bool Silent = false;                   // the device is gone: silence keeps the clock
+    TClock::time_point SilentFrom;         // where that silence began
+    std::uint64_t SilentFrames = 0;        // frames of silence handed out since then
+    std::shared_ptr<TCapture> Capture;     // the ring, shared with the stream
+    std::unique_ptr<TWaveInStream> Stream; // declared last: closed before the rest goes
 };
 
 struct TTable {
+    ~TTable() {
+        {
+            std::lock_guard guard(Lock);
+            Quit = true;
+        }
+        Wake.notify_all();
+        if (Pump.joinable())
+            Pump.join();
+    }
+
     std::mutex Calls;                                 // one wave-in call at a time
-    std::mutex Lock;                                  // queues and Started, shared with capture
+    std::mutex Lock;                                  // handles, queues; the rings' consumer
     std::map<HWAVEIN, std::unique_ptr<THandle>> Open; // live handles
     std::uintptr_t NextId = 0x100;                    // handles are never reused
-    std::atomic<std::uint64_t> DroppedFrames{0};      // audio that found no header
+    std::thread Pump;                                 // moves audio into headers
+    std::condition_variable Wake;                     // quitting
+    bool Quit = false;                                // the pump ends
 };
 
 TTable &Table() {
@@ -47,28 +133,95 @@ void Return(const THandle &handle, WAVEHDR *header) {
                                reinterpret_cast<LPARAM>(header));
 }
 
-void THandle::Deliver(const std::byte *data, std::size_t bytes) {
+// Room left in the oldest queued header, in whole frames' bytes.
+std::size_t Room(const THandle &handle) {
+    const WAVEHDR &header = *handle.Queue.front();
+    const std::size_t room = header.dwBufferLength - header.dwBytesRecorded;
+    return room - room % handle.Capture->FrameBytes;
+}
+
+// Counts bytes into the oldest header; returns it once full.
+void Filled(THandle &handle, std::size_t bytes) {
+    WAVEHDR *header = handle.Queue.front();
+    header->dwBytesRecorded += static_cast<DWORD>(bytes);
+    if (Room(handle) == 0) {
+        handle.Queue.erase(handle.Queue.begin());
+        Return(handle, header);
+    }
+}
+
+// Moves waiting audio into the queued headers, oldest first; Lock is held.
+void MoveWaiting(THandle &handle) {
+    TCapture &capture = *handle.Capture;
+    std::size_t waiting = capture.Waiting();
+    while (waiting > 0 && !handle.Queue.empty()) {
+        WAVEHDR &header = *handle.Queue.front();
+        const std::size_t take = std::min(waiting, Room(handle));
+        capture.Take(reinterpret_cast<std::byte *>(header.lpData) + header.dwBytesRecorded, take);
+        waiting -= take;
+        Filled(handle, take);
+    }
+}
+
+// While the device is gone, hands out silence at the format's rate, counted as lost.
+void KeepTime(THandle &handle, TClock::time_point now) {
+    if (!handle.Silent) {
+        handle.Silent = true;
+        handle.SilentFrom = std::max(handle.LastSound, now - LongestCatchUp);
+        handle.SilentFrames = 0;
+    }
+    const double elapsed = std::chrono::duration<double>(now - handle.SilentFrom).count();
+    const auto due = static_cast<std::uint64_t>(elapsed * handle.Format.nSamplesPerSec);
+    if (due <= handle.SilentFrames)
+        return;
+    std::uint64_t frames = due - handle.SilentFrames;
+    handle.SilentFrames = due;
+    Dropped.fetch_add(frames, std::memory_order_relaxed);
+    const std::size_t frameBytes = handle.Capture->FrameBytes;
+    const int silence = handle.Format.wBitsPerSample == 8 ? 0x80 : 0;
+    while (frames > 0 && !handle.Queue.empty()) {
+        WAVEHDR &header = *handle.Queue.front();
+        const std::size_t take = std::min<std::uint64_t>(frames * frameBytes, Room(handle));
+        std::memset(header.lpData + header.dwBytesRecorded, silence, take);
+        frames -= take / frameBytes;
+        Filled(handle, take);
+    }
+}
+
+// Brings a started handle's headers up to date; Lock is held.
+void Drain(THandle &handle, TClock::time_point now) {
+    if (!handle.Started)
+        return;
+    const bool live = handle.Capture->Live.load(std::memory_order_acquire);
+    if (handle.Capture->Waiting() > 0) {
+        handle.LastSound = now;
+        handle.Silent = false;
+        MoveWaiting(handle);
+    }
+    if (live) {
+        handle.Silent = false;
+        return;
+    }
+    // Silence takes over from where the sound stopped, once it has really stopped.
+    if (handle.Capture->Waiting() == 0 && now - handle.LastSound >= QuietBeforeSilence)
+        KeepTime(handle, now);
+}
+
+void PumpLoop(TTable &table) {
+    std::unique_lock lock(table.Lock);
+    while (!table.Wake.wait_for(lock, PumpPeriod, [&] { return table.Quit; })) {
+        const auto now = TClock::now();
+        for (auto &[id, handle] : table.Open)
+            Drain(*handle, now);
+    }
+}
+
+void TCapture::Flush() {
     TTable &table = Table();
     std::lock_guard guard(table.Lock);
-    if (!Started)
-        return;
-    while (bytes > 0) {
-        if (Queue.empty()) {
-            table.DroppedFrames += bytes / FrameBytes;
-            return;
-        }
-        WAVEHDR *header = Queue.front();
-        const std::size_t take =
-            std::min<std::size_t>(header->dwBufferLength - header->dwBytesRecorded, bytes);
-        std::memcpy(header->lpData + header->dwBytesRecorded, data, take);
-        header->dwBytesRecorded += static_cast<DWORD>(take);
-        data += take;
-        bytes -= take;
-        if (header->dwBytesRecorded == header->dwBufferLength) {
-            Queue.erase(Queue.begin());
-            Return(*this, header);
-        }
-    }
+    auto found = table.Open.find(Id);
+    if (found != table.Open.end())
+        Drain(*found->second, TClock::now());
 }
 
 // Runs one call under the call lock, letting the driver see it before and after.
@@ -108,7 +261,8 @@ bool Queued(const TTable &table, const WAVEHDR *header) {
 // Linear PCM whose derived fields agree with the rest.
 bool WellFormed(const WAVEFORMATEX &format) {
     if (format.wFormatTag != WAVE_FORMAT_PCM || format.nChannels == 0 ||
-        format.nSamplesPerSec == 0 || (format.wBitsPerSample != 8 && format.wBitsPerSample != 16))
+        format.nSamplesPerSec == 0 || format.nSamplesPerSec > 384000 ||
+        (format.wBitsPerSample != 8 && format.wBitsPerSample != 16))
         return false;
     const unsigned frameBytes = format.nChannels * format.wBitsPerSample / 8u;
     return format.nBlockAlign == frameBytes &&
@@ -149,9 +303,10 @@ MMRESULT Open(TWaveInCallRecord &call, const WAVEFORMATEX *format) {
     auto handle = std::make_unique<THandle>();
     handle->Id = reinterpret_cast<HWAVEIN>(table.NextId++);
     handle->Window = window ? static_cast<HWND>(call.Callback) : 0;
-    handle->FrameBytes = format->nBlockAlign;
+    handle->Format = *format;
     handle->Queue.reserve(16);
-    if (MMRESULT result = driver.Open(device, *format, *handle, handle->Stream))
+    handle->Capture = std::make_shared<TCapture>(handle->Id, *format);
+    if (MMRESULT result = driver.Open(device, *format, handle->Capture, handle->Stream))
         return result;
     if (handle->Window != 0 &&
         !PostMessage(handle->Window, MM_WIM_OPEN, reinterpret_cast<WPARAM>(handle->Id), 0))
@@ -165,6 +320,8 @@ MMRESULT Open(TWaveInCallRecord &call, const WAVEFORMATEX *format) {
 }
 
 } // namespace
+
+UINT TWaveInDriver::ReadDevices() { return DeviceCount(); }
 
 MMRESULT TWaveInDriver::BeforeCall(const TWaveInCallRecord &) { return MMSYSERR_NOERROR; }
 
@@ -180,7 +337,7 @@ void PostWaveInNotification(HWND window, UINT message, HWAVEIN handle, LPARAM lP
 UINT waveInGetNumDevs() {
     UINT count = 0;
     Traced({.Call = TWaveInCall::GetNumDevs}, [&](TWaveInCallRecord &) {
-        count = WaveInDriver().DeviceCount();
+        count = WaveInDriver().ReadDevices();
         return MMSYSERR_NOERROR;
     });
     return count;
@@ -261,6 +418,9 @@ MMRESULT waveInAddBuffer(HWAVEIN handle, WAVEHDR *header, UINT size) {
             header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
             header->dwBytesRecorded = 0;
             open->Queue.push_back(header);
+            // Audio that waited for a header goes into it at once.
+            if (open->Capture->Waiting() > 0)
+                Drain(*open, TClock::now());
             return MMSYSERR_NOERROR;
         });
 }
@@ -273,13 +433,22 @@ MMRESULT waveInStart(HWAVEIN handle) {
             return MMSYSERR_INVALHANDLE;
         {
             std::lock_guard guard(table.Lock);
+            if (!table.Pump.joinable())
+                table.Pump = std::thread(PumpLoop, std::ref(table));
+            if (!open->Started) {
+                open->Capture->Discard();
+                open->LastSound = TClock::now();
+                open->Silent = false;
+            }
             open->Started = true;
+            open->Capture->Accepting.store(true, std::memory_order_release);
         }
-        // Outside Lock: starting may wait for the capture thread, which takes Lock.
+        // Outside Lock: starting may wait for the driver, and the pump needs Lock.
         MMRESULT result = open->Stream->Start();
         if (result != MMSYSERR_NOERROR) {
             std::lock_guard guard(table.Lock);
             open->Started = false;
+            open->Capture->Accepting.store(false, std::memory_order_release);
         }
         return result;
     });
@@ -293,12 +462,15 @@ MMRESULT waveInReset(HWAVEIN handle) {
             return MMSYSERR_INVALHANDLE;
         {
             std::lock_guard guard(table.Lock);
+            open->Capture->Accepting.store(false, std::memory_order_release);
+            if (open->Started)
+                MoveWaiting(*open); // what was captured before the reset still counts
             open->Started = false;
+            open->Capture->Discard();
             for (WAVEHDR *header : open->Queue)
                 Return(*open, header);
             open->Queue.clear();
         }
-        // Outside Lock: stopping waits for the capture thread, which takes Lock.
         open->Stream->Stop();
         return MMSYSERR_NOERROR;
     });
@@ -318,7 +490,8 @@ MMRESULT waveInClose(HWAVEIN handle) {
             closing = std::move(found->second);
             table.Open.erase(found);
         }
-        // Outside Lock, as for a reset; the sink outlives its stream.
+        closing->Capture->Accepting.store(false, std::memory_order_release);
+        // Outside Lock, as for a reset; the stream keeps the ring alive while it needs it.
         closing->Stream.reset();
         if (closing->Window != 0 &&
             !WaveInDriver().KeepCloseNotification(closing->Window, closing->Id))
@@ -327,4 +500,4 @@ MMRESULT waveInClose(HWAVEIN handle) {
     });
 }
 
-std::uint64_t WaveInDroppedFrames() { return Table().DroppedFrames.load(); }
+std::uint64_t WaveInDroppedFrames() { return Dropped.load(std::memory_order_relaxed); }

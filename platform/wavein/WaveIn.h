@@ -1,7 +1,7 @@
 // The wave-in interface: capture devices, their formats, capture buffers
 // handed to a driver and returned filled through messages posted to a window.
-// The calls are served by whichever driver the program links (PortAudio for
-// the real program, the scripted driver for tests).
+// The calls are served by whichever driver the program links (the desktop's
+// sound server or PortAudio for the real program, the scripted driver for tests).
 #pragma once
 
 #include "platform/toolkit/Messages.h"
@@ -92,5 +92,6 @@ MMRESULT waveInReset(HWAVEIN handle);
 // Closes the handle and posts MM_WIM_CLOSE; WAVERR_STILLPLAYING while headers are queued.
 MMRESULT waveInClose(HWAVEIN handle);
 
-// Frames of captured audio thrown away since the process started, because no header was queued.
+// Frames the caller never got as captured sound since the process started: no room left
+// while no header was queued, lost before reaching us, or silence while the device was gone.
 std::uint64_t WaveInDroppedFrames();

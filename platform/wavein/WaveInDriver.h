@@ -1,6 +1,6 @@
 // The seam between the wave-in calls and a driver. The calls keep handles,
-// header queues and notifications; a driver only lists devices and runs
-// capture streams that hand their audio to a sink.
+// header queues, the ring behind each handle and notifications; a driver only
+// lists devices and runs capture streams that hand their audio to a sink.
 #pragma once
 
 #include "platform/wavein/WaveIn.h"
@@ -35,17 +35,25 @@ struct TWaveInCallRecord {
     MMRESULT Result = 0;          // what the call returned (GetNumDevs: 0)
 };
 
-// Takes captured audio on the driver's capture thread.
+// Takes captured audio for one handle. Deliver and Overflowed run on the driver's
+// capture thread and are real-time safe: no lock, no allocation, no system call.
 class TCaptureSink {
   public:
-    // Bytes of whole frames in the open format, oldest first.
+    // Bytes of whole frames in the open format, oldest first; what finds no room is counted.
     virtual void Deliver(const std::byte *data, std::size_t bytes) = 0;
+    // The source threw frames away before they reached us (an upstream overflow).
+    virtual void Overflowed(std::size_t frames) = 0;
+    // Whether the stream delivers: false while its device or server is gone; any thread.
+    virtual void SetLive(bool live) = 0;
+    // Moves what waits into queued headers now, for drivers without a capture thread.
+    virtual void Flush() = 0;
 
   protected:
     ~TCaptureSink() = default;
 };
 
-// A capture stream on one device; destroying it closes it.
+// A capture stream on one device; destroying it closes it. A stream that loses its
+// device tells its sink and reopens the same device by itself until it is back.
 class TWaveInStream {
   public:
     virtual ~TWaveInStream() = default;
@@ -57,7 +65,9 @@ class TWaveInStream {
 
 class TWaveInDriver {
   public:
-    // Devices, numbered 0 to n-1.
+    // Reads the device list afresh and counts it; the other calls use the list last read.
+    virtual UINT ReadDevices();
+    // Devices of the list last read, numbered 0 to n-1.
     virtual UINT DeviceCount() = 0;
     // The device WAVE_MAPPER stands for; MMSYSERR_BADDEVICEID when there is none.
     virtual MMRESULT DefaultDevice(UINT &device) = 0;
@@ -65,8 +75,10 @@ class TWaveInDriver {
     virtual MMRESULT Caps(UINT device, WAVEINCAPSA &caps) = 0;
     // Whether an existing device captures in a well-formed PCM format.
     virtual MMRESULT QueryFormat(UINT device, const WAVEFORMATEX &format) = 0;
-    // Opens a stopped stream on an existing device in an accepted format; feeds sink once started.
-    virtual MMRESULT Open(UINT device, const WAVEFORMATEX &format, TCaptureSink &sink,
+    // Opens a stopped stream on an existing device in an accepted format; feeds sink once
+    // started. The stream keeps the sink alive for as long as it may still call it.
+    virtual MMRESULT Open(UINT device, const WAVEFORMATEX &format,
+                          std::shared_ptr<TCaptureSink> sink,
                           std::unique_ptr<TWaveInStream> &stream) = 0;
 
     // Sees every call before it acts; a non-zero result fails the call without effect.

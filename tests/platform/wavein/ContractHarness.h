@@ -16,3 +16,5 @@ void HarnessPlay(std::vector<std::int16_t> samples);
 void HarnessPump();
 // The default device goes away while it may be capturing.
 void HarnessLoseDevice();
+// The device lost comes back under the same name.
+void HarnessReturnDevice();

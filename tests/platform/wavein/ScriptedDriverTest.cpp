@@ -110,24 +110,28 @@ TEST_F(ScriptedWaveInTest, AudioArrivesOnlyWhenFedAndToTheByte) {
     EXPECT_EQ(Headers[1].dwBytesRecorded, 1024u);
     EXPECT_EQ(Headers[1].dwFlags, WHDR_PREPARED | WHDR_INQUEUE);
 
-    // Three headers still queued hold 2560 more samples; the rest is dropped and counted.
+    // Three headers still queued hold 2560 more samples; the rest waits for the next header.
     const std::uint64_t dropped = WaveInDroppedFrames();
     Feed(0, Ramp(3000, 2000));
     EXPECT_EQ(Window.Take(), (std::vector<UINT>{MM_WIM_DATA, MM_WIM_DATA, MM_WIM_DATA}));
-    EXPECT_EQ(WaveInDroppedFrames() - dropped, 3000u - 2560u);
+    EXPECT_EQ(WaveInDroppedFrames(), dropped);
     std::vector<std::int16_t> second = Samples(Headers[1]);
     EXPECT_EQ(std::vector<std::int16_t>(second.begin(), second.begin() + 512),
               std::vector<std::int16_t>(fed.begin() + 1024, fed.end()));
     EXPECT_EQ(second[512], 2000);
 
-    // A re-queued header waits for fresh audio; a reset hands back what it holds.
+    // A re-queued header takes what waited at once, then fresh audio; a reset hands back
+    // what it holds.
     ASSERT_EQ(waveInAddBuffer(handle, &Headers[0], sizeof(WAVEHDR)), 0u);
     ASSERT_EQ(waveInAddBuffer(handle, &Headers[1], sizeof(WAVEHDR)), 0u);
     Feed(0, Ramp(100, 7));
     EXPECT_TRUE(Window.Take().empty());
     ASSERT_EQ(waveInReset(handle), 0u);
     EXPECT_EQ(Window.Take(), (std::vector<UINT>{MM_WIM_DATA, MM_WIM_DATA}));
-    EXPECT_EQ(Samples(Headers[0]), Ramp(100, 7));
+    std::vector<std::int16_t> expected = Ramp(440, 2000 + 2560);
+    const std::vector<std::int16_t> fresh = Ramp(100, 7);
+    expected.insert(expected.end(), fresh.begin(), fresh.end());
+    EXPECT_EQ(Samples(Headers[0]), expected);
     EXPECT_EQ(Headers[1].dwBytesRecorded, 0u);
 
     // After a reset the handle hears nothing until it is started again.
@@ -137,6 +141,26 @@ TEST_F(ScriptedWaveInTest, AudioArrivesOnlyWhenFedAndToTheByte) {
     ASSERT_EQ(waveInStart(handle), 0u);
     Feed(0, Ramp(1024));
     EXPECT_EQ(Window.Take(), (std::vector<UINT>{MM_WIM_DATA}));
+}
+
+TEST_F(ScriptedWaveInTest, AudioWaitsASecondAndMoreAndOnlyAFullRingDrops) {
+    HWAVEIN handle = Open();
+    ASSERT_EQ(waveInStart(handle), 0u);
+    Window.Take();
+    const std::uint64_t dropped = WaveInDroppedFrames();
+    Feed(0, Ramp(48000, -24000)); // a second with no header queued
+    EXPECT_EQ(WaveInDroppedFrames(), dropped);
+    const std::vector<std::int16_t> flood(480000, 1); // ten seconds more
+    Feed(0, flood);
+    const std::uint64_t lost = WaveInDroppedFrames() - dropped;
+    EXPECT_GT(lost, 0u);
+    EXPECT_LT(lost, flood.size() - 48000) << "the ring holds more than a second";
+
+    // What waited comes oldest first: the second fed before the flood.
+    Queue(handle);
+    EXPECT_EQ(Window.Take(), (std::vector<UINT>(4, MM_WIM_DATA)));
+    EXPECT_EQ(Samples(Headers[0]), Ramp(1024, -24000));
+    EXPECT_EQ(Samples(Headers[3]), Ramp(1024, -24000 + 3 * 1024));
 }
 
 TEST_F(ScriptedWaveInTest, ChosenCallFailsWithoutEffect) {

@@ -40,3 +40,5 @@ void HarnessPump() {
 }
 
 void HarnessLoseDevice() { ScriptedWaveIn().LoseDevice(0); }
+
+void HarnessReturnDevice() { ScriptedWaveIn().ReturnDevice(0); }

@@ -287,28 +287,63 @@ TEST_F(WaveInContract, MisuseGetsResultCodesAndLosesNothing) {
     EXPECT_TRUE(Window.Take().empty()); // failed opens post nothing
 }
 
-TEST_F(WaveInContract, DroppedAudioIsCountedWhenNoHeaderWaits) {
+TEST_F(WaveInContract, SoundArrivingWhileNoHeaderIsQueuedWaitsAndIsNotLost) {
     HWAVEIN handle = OpenDefault();
-    Queue(handle, 1);
+    std::vector<std::int16_t> captured;
+    bool requeue = true;
+    std::vector<WAVEHDR *> held;
+    Window.OnMessage = [&](const TMessage &m) {
+        if (m.Msg != MM_WIM_DATA)
+            return;
+        WAVEHDR *header = reinterpret_cast<WAVEHDR *>(m.LParam);
+        const auto *samples = reinterpret_cast<const std::int16_t *>(header->lpData);
+        captured.insert(captured.end(), samples, samples + header->dwBytesRecorded / 2);
+        if (requeue)
+            waveInAddBuffer(handle, header, sizeof(WAVEHDR));
+        else
+            held.push_back(header);
+    };
+    Queue(handle);
     ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitFor([&] { return captured.size() >= 2048; }));
+    const std::vector<std::int16_t> tone = Tone(941, 1633, 24000); // key D, 500 ms
+
+    // Every header comes back and none is queued again for 150 ms, as when the sound
+    // server hands over a burst after a gap: the tone must come through whole all the same.
     const std::uint64_t before = WaveInDroppedFrames();
-    HarnessPlay(Tone(941, 1633, 4 * 1024));
-    ASSERT_TRUE(WaitFor([&] { return WaveInDroppedFrames() >= before + 1024; }));
-    ASSERT_TRUE(WaitFor([&] { return Count(MM_WIM_DATA) == 1; }));
-    EXPECT_EQ(Headers[0].dwBytesRecorded, BufferBytes);
+    requeue = false;
+    HarnessPlay(tone);
+    const auto gapEnd = std::chrono::steady_clock::now() + 150ms;
+    ASSERT_TRUE(WaitFor([&] { return held.size() == 4; }));
+    while (std::chrono::steady_clock::now() < gapEnd) {
+        HarnessPump();
+        std::this_thread::sleep_for(10ms);
+    }
+    requeue = true;
+    for (WAVEHDR *header : held)
+        ASSERT_EQ(waveInAddBuffer(handle, header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    const auto found = [&] {
+        return std::search(captured.begin(), captured.end(), tone.begin() + 480, tone.end()) !=
+               captured.end();
+    };
+    ASSERT_TRUE(WaitFor(found)) << "the tone did not come back whole";
+    EXPECT_EQ(WaveInDroppedFrames(), before);
 }
 
-TEST_F(WaveInContract, DeviceLossEndsCaptureCleanly) {
+TEST_F(WaveInContract, DeviceLossKeepsTimeWithSilenceAndTheSameHandleHearsItsReturn) {
     HWAVEIN handle = OpenDefault();
     HWAVEIN second = OpenDefault();
     std::array<int, 4> outstanding{}; // per header: adds minus returns
     bool requeue = true;
+    std::vector<std::int16_t> captured;
     Window.OnMessage = [&](const TMessage &m) {
         if (m.Msg != MM_WIM_DATA)
             return;
+        WAVEHDR *header = reinterpret_cast<WAVEHDR *>(m.LParam);
         --outstanding[IndexOf(m.LParam)];
-        if (requeue &&
-            waveInAddBuffer(handle, reinterpret_cast<WAVEHDR *>(m.LParam), sizeof(WAVEHDR)) == 0)
+        const auto *samples = reinterpret_cast<const std::int16_t *>(header->lpData);
+        captured.insert(captured.end(), samples, samples + header->dwBytesRecorded / 2);
+        if (requeue && waveInAddBuffer(handle, header, sizeof(WAVEHDR)) == 0)
             ++outstanding[IndexOf(m.LParam)];
     };
     Queue(handle);
@@ -317,9 +352,36 @@ TEST_F(WaveInContract, DeviceLossEndsCaptureCleanly) {
     HarnessPlay(Tone(852, 1477, 48000));
     ASSERT_TRUE(WaitFor([&] { return Count(MM_WIM_DATA) >= 2; }));
 
+    // Gone: full headers of silence keep coming, about as fast as sound would, and count as lost.
     HarnessLoseDevice();
-    const auto settle = std::chrono::steady_clock::now() + 300ms;
-    WaitFor([&] { return std::chrono::steady_clock::now() > settle; });
+    ASSERT_TRUE(WaitFor([&] {
+        return captured.size() >= 4096 &&
+               std::all_of(captured.end() - 4096, captured.end(), [](auto s) { return s == 0; });
+    })) << "no silence after the device went";
+    const std::uint64_t lostBefore = WaveInDroppedFrames();
+    const std::size_t blocksBefore = Count(MM_WIM_DATA);
+    const auto measured = std::chrono::steady_clock::now();
+    WaitFor([&] { return std::chrono::steady_clock::now() > measured + 500ms; });
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - measured).count();
+    const double blocks = static_cast<double>(Count(MM_WIM_DATA) - blocksBefore);
+    EXPECT_GT(blocks, 0.5 * seconds * 48000 / 1024) << "silence comes too slowly";
+    EXPECT_LT(blocks, 2.0 * seconds * 48000 / 1024 + 4) << "silence comes too fast";
+    EXPECT_GE(WaveInDroppedFrames() - lostBefore, static_cast<std::uint64_t>(blocks - 4) * 1024);
+
+    // Back: the same handle, started once, hears the device again within three seconds.
+    HarnessReturnDevice();
+    const std::vector<std::int16_t> tone = Tone(697, 1477, 9600); // key 3
+    const auto back = std::chrono::steady_clock::now();
+    bool heard = false;
+    while (!heard && std::chrono::steady_clock::now() < back + 3s) {
+        HarnessPlay(tone);
+        const auto until = std::chrono::steady_clock::now() + 250ms;
+        WaitFor([&] { return std::chrono::steady_clock::now() > until; });
+        heard = std::search(captured.begin(), captured.end(), tone.begin() + 2400,
+                            tone.begin() + 4800) != captured.end();
+    }
+    EXPECT_TRUE(heard) << "the returned device was not heard through the same handle";
 
     requeue = false;
     Opened.clear();

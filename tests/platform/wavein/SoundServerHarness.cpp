@@ -1,8 +1,9 @@
-// The contract harness on the PortAudio driver, beside a private PulseAudio
-// server whose null sink's monitor is the default source: played sound goes
-// into the sink with paplay, and unloading the sink takes the device away.
+// The contract harness on a real driver beside a private PulseAudio server
+// whose null sink's monitor is the default source: played sound goes into the
+// sink with paplay, and unloading the sink takes the device away.
 #include "tests/platform/wavein/ContractHarness.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@ extern char **environ;
 namespace {
 
 pid_t Player = 0;     // the running paplay, 0 when none
+pid_t Keeper = 0;     // a silent stream into a sink loaded again, 0 when none
 std::string WavePath; // the sound it plays
 
 std::string SinkName() {
@@ -38,13 +40,20 @@ void WriteWave(const std::string &path, const std::vector<std::int16_t> &samples
     sf_close(file);
 }
 
+// Starts a program with its output thrown away.
 pid_t Spawn(std::vector<std::string> args) {
     std::vector<char *> argv;
     for (std::string &arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int error = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (error != 0)
         throw std::runtime_error("cannot start " + args[0]);
     return pid;
 }
@@ -77,6 +86,11 @@ void HarnessSetUp() {
 
 void HarnessTearDown() {
     StopPlayer();
+    if (Keeper != 0) {
+        kill(Keeper, SIGTERM);
+        Reap(Keeper);
+        Keeper = 0;
+    }
     unlink(WavePath.c_str());
 }
 
@@ -91,4 +105,14 @@ void HarnessPump() {}
 void HarnessLoseDevice() {
     StopPlayer();
     Reap(Spawn({"pactl", "unload-module", "module-null-sink"}));
+}
+
+void HarnessReturnDevice() {
+    const std::string sink = SinkName();
+    Reap(Spawn({"pactl", "load-module", "module-null-sink", "sink_name=" + sink, "rate=48000",
+                "channels=1", "format=s16le", "sink_properties=device.description=DTMF_Test"}));
+    Reap(Spawn({"pactl", "set-default-source", sink + ".monitor"}));
+    // As the test server does: a silent stream keeps the sink running.
+    Keeper = Spawn({"pacat", "--playback", "--raw", "--format=s16le", "--rate=48000",
+                    "--channels=1", "--latency-msec=20", "-d", sink, "/dev/zero"});
 }
