@@ -1,11 +1,10 @@
-// Live capture through the PortAudio driver, beside a PulseAudio server: how
+// Live capture through the program's driver, beside a PulseAudio server: how
 // long a filled header waits before the UI thread handles its notification,
 // what capture costs in CPU, and how much audio a 200 ms stall of the UI
 // thread loses. Run under tests/support/run-with-pulse.sh.
 #include "platform/wavein/WaveIn.h"
 
 #include <benchmark/benchmark.h>
-#include <portaudio.h>
 
 #include <algorithm>
 #include <array>
@@ -168,30 +167,6 @@ void BM_DroppedDuringUiStall(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_DroppedDuringUiStall)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
-
-// What PortAudio itself reports as the input latency of such a stream: audio spends this
-// long between the device and the capture thread before our part begins.
-void BM_PortAudioInputLatency(benchmark::State &state) {
-    waveInGetNumDevs(); // the driver initialises PortAudio
-    Pa_Initialize();
-    PaStreamParameters input{};
-    input.device = Pa_GetDefaultInputDevice();
-    input.channelCount = 1;
-    input.sampleFormat = paInt16;
-    input.suggestedLatency = Pa_GetDeviceInfo(input.device)->defaultLowInputLatency;
-    for (auto _ : state) {
-        PaStream *stream = nullptr;
-        if (Pa_OpenStream(&stream, &input, nullptr, 48000, paFramesPerBufferUnspecified, paNoFlag,
-                          nullptr, nullptr) != paNoError) {
-            state.SkipWithError("cannot open the default input");
-            break;
-        }
-        state.counters["input_latency_ms"] = 1000 * Pa_GetStreamInfo(stream)->inputLatency;
-        Pa_CloseStream(stream);
-    }
-    Pa_Terminate();
-}
-BENCHMARK(BM_PortAudioInputLatency)->Iterations(1);
 
 } // namespace
 

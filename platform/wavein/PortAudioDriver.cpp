@@ -26,6 +26,7 @@ using TClock = std::chrono::steady_clock;
 
 constexpr auto AnswerBound = 400ms; // what a caller waits for PortAudio at most
 constexpr auto Silence = 1s;        // a running stream without a callback this long is dead
+constexpr auto FirstCallback = 4s;  // a sound server may take this long to feed a new stream
 constexpr auto RetryEvery = 1s;     // how often a dead stream is reopened
 constexpr auto WatchEvery = 100ms;  // how often the watchdog looks
 constexpr DWORD HeaderBytes = 2048; // the callers' header size: one callback fills one
@@ -159,7 +160,7 @@ class TWatchdog {
             if (w.State.lock() == state)
                 return;
         }
-        Streams.push_back({state, state->Beats.load(), TClock::now(), TClock::time_point{}});
+        Streams.push_back({state, state->Beats.load(), TClock::now(), TClock::time_point{}, false});
     }
 
   private:
@@ -168,6 +169,7 @@ class TWatchdog {
         std::uint64_t Beats;            // callbacks seen at the last look
         TClock::time_point LastBeat;    // when they last moved
         TClock::time_point LastAttempt; // when a reopen was last queued
+        bool Flowing;                   // callbacks came since the stream was last opened
     };
 
     void Loop() {
@@ -194,16 +196,21 @@ class TWatchdog {
         if (beats != w.Beats) {
             w.Beats = beats;
             w.LastBeat = now;
+            w.Flowing = true;
             if (!state->Ended.load())
                 state->Sink->SetLive(true);
             return;
         }
-        if (!state->Ended.load() && now - w.LastBeat < Silence)
+        // A new stream may wait for its first callback longer than a flowing one between two:
+        // reopening it sooner would only start the wait again.
+        if (!state->Ended.load() && now - w.LastBeat < (w.Flowing ? Silence : FirstCallback))
             return;
         state->Sink->SetLive(false);
         if (state->Repairing.load() || now - w.LastAttempt < RetryEvery)
             return;
         w.LastAttempt = now;
+        w.LastBeat = now;
+        w.Flowing = false;
         state->Repairing.store(true);
         Thread.Post([state] {
             state->Shut();
