@@ -153,7 +153,7 @@ end
 
 } // namespace
 
-TMainTaviForm::TMainTaviForm() : TForm("TMainTaviForm", TMAINTAVIFORM) { TLedDisplay::Register(); }
+TMainTaviForm::TMainTaviForm() : TForm("TMainTaviForm", TMAINTAVIFORM) {}
 
 TMainTaviForm::~TMainTaviForm() = default;
 
