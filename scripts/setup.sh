@@ -12,6 +12,8 @@ PACKAGES=(
   libsndfile1-dev libsoxr-dev
   # windows (CMake's FLTK lookup fails without fluid)
   libfltk1.3-dev fluid
+  # installing and packaging: the icon's pictures, the Debian package and its checks
+  libpng-dev dpkg-dev desktop-file-utils man-db
   # capture
   portaudio19-dev libasound2-dev libpulse-dev
   # real display and real sound server for the end-to-end tests
