@@ -76,7 +76,7 @@ check_staged() {
   local size got
   for size in $icon_sizes; do
     got=$(identify -format '%w %h %[opaque]' "$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png")
-    [ "$got" = "$size $size False" ] || fail "icon ${size}x${size} is '$got' (width height opaque)"
+    [ "${got,,}" = "$size $size false" ] || fail "icon ${size}x${size} is '$got' (width height opaque)"
   done
   echo "ok: desktop entry and icons"
 }
