@@ -110,7 +110,7 @@ class TCapture final : public TMessageTarget {
 
 // Takes the device or the server away and back, a silent stream playing into the sink as
 // before; returns the seconds from its return until the handle's clock stops being kept with
-// silence (real audio flows again), or a negative value when that took over ten seconds.
+// silence and audio flows again, or a negative value when that took over ten seconds.
 double TimeToSound(TCapture &capture, bool server) {
     const char *control = std::getenv("OMBREL_PULSE_CONTROL");
     if (server)
@@ -130,21 +130,27 @@ double TimeToSound(TCapture &capture, bool server) {
         server ? 0
                : Spawn({"pacat", "--playback", "--raw", "--format=s16le", "--rate=48000",
                         "--channels=1", "--latency-msec=20", "-d", "dtmf", "/dev/zero"});
+    // Flowing: half a second of audio has come in since the last frame of silence.
     std::uint64_t lost = WaveInDroppedFrames();
     auto lastLoss = back;
-    while (Since(back) < 10 && TClock::now() - lastLoss < 500ms) {
+    std::uint64_t framesAtLoss = capture.Frames;
+    double seconds = -1;
+    while (Since(back) < 10) {
         capture.PumpUntil(TClock::now() + 5ms);
         if (WaveInDroppedFrames() != lost) {
             lost = WaveInDroppedFrames();
             lastLoss = TClock::now();
+            framesAtLoss = capture.Frames;
+        } else if (capture.Frames - framesAtLoss >= 24000) {
+            seconds = std::chrono::duration<double>(lastLoss - back).count();
+            break;
         }
     }
     if (player > 0) {
         kill(player, SIGTERM);
         waitpid(player, nullptr, 0);
     }
-    const double seconds = std::chrono::duration<double>(lastLoss - back).count();
-    return TClock::now() - lastLoss >= 500ms ? seconds : -1;
+    return seconds;
 }
 
 void Report(const char *what, std::vector<double> seconds) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,13 +289,26 @@ class TPortAudioDriver final : public TWaveInDriver {
         setenv("JACK_NO_START_SERVER", "1", 0); // probing must not launch a sound server
     }
 
-    // PortAudio lists its devices once; a probe that took too long is looked for again.
+    // PortAudio lists its devices once. A probe that takes longer than a caller waits
+    // finishes all the same, and a later call takes its answer.
     UINT ReadDevices() override {
-        if (!Probed) {
-            if (const auto inputs = Thread.Call<TInputs>(&Probe, AnswerBound)) {
-                Inputs = *inputs;
+        if (Probed)
+            return DeviceCount();
+        {
+            std::lock_guard guard(Late->Lock);
+            if (Late->Inputs) {
+                Inputs = *Late->Inputs;
                 Probed = true;
+                return DeviceCount();
             }
+        }
+        const auto keep = [late = Late](TInputs inputs) {
+            std::lock_guard guard(late->Lock);
+            late->Inputs = std::move(inputs);
+        };
+        if (const auto inputs = Thread.Call<TInputs>(&Probe, AnswerBound, keep)) {
+            Inputs = *inputs;
+            Probed = true;
         }
         return DeviceCount();
     }
@@ -379,8 +393,13 @@ class TPortAudioDriver final : public TWaveInDriver {
 
     TBoundedThread Thread;      // declared first: the last to go
     TWatchdog Watchdog{Thread}; // reopens dead streams on Thread
-    TInputs Inputs;             // as probed
-    bool Probed = false;        // PortAudio answered the probe
+    struct TLate {
+        std::mutex Lock;
+        std::optional<TInputs> Inputs; // a probe's answer that came after its caller left
+    };
+    TInputs Inputs;                                          // as probed
+    bool Probed = false;                                     // PortAudio answered the probe
+    std::shared_ptr<TLate> Late = std::make_shared<TLate>(); // shared with late probes
 };
 
 } // namespace

@@ -64,19 +64,25 @@ struct TSource {
     int Channels = 0;        // channels it captures
 };
 
+// Taken inside the loop's lock by our calls and by the answers to them (which may come
+// within a call, hence recursive): libpulse's own lock is out of sight of the thread
+// checker, which does not look into that library.
+std::recursive_mutex Ours;
+
 // The main loop thread, its lock, and the one connection to the server.
 class TServer {
   public:
     TServer() : Loop(pa_threaded_mainloop_new()) { pa_threaded_mainloop_start(Loop); }
     // The loop lives until the process ends: streams of closed handles may still be closing.
 
-    // Runs body under the loop's lock.
+    // Runs body under the loop's lock, and Ours.
     template <typename TBody> auto Locked(TBody body) {
         pa_threaded_mainloop_lock(Loop);
         struct TUnlock {
             pa_threaded_mainloop *Loop;
             ~TUnlock() { pa_threaded_mainloop_unlock(Loop); }
         } unlock{Loop};
+        std::lock_guard guard(Ours);
         return body();
     }
 
@@ -159,6 +165,7 @@ struct TStreamState {
     std::string Source;                  // the source's name
     pa_sample_spec Spec{};               // the format to capture
     pa_stream *Stream = nullptr;         // under the lock
+    std::atomic<bool> Published{false};  // the fields above are set: callbacks may read them
     std::atomic<bool> Wanted{false};     // the handle is started
     std::atomic<std::uint64_t> Beats{0}; // reads so far
     TClock::time_point LastAttempt{};    // when a reconnection was last begun (keeper)
@@ -170,6 +177,8 @@ struct TStreamState {
     // Runs on libpulse's thread: copies, counts, nothing else.
     static void Read(pa_stream *stream, std::size_t, void *self) {
         auto &state = *static_cast<TStreamState *>(self);
+        if (!state.Published.load(std::memory_order_acquire))
+            return;
         state.Beats.fetch_add(1, std::memory_order_relaxed);
         const void *data = nullptr;
         std::size_t bytes = 0;
@@ -185,11 +194,15 @@ struct TStreamState {
     }
     static void Overflow(pa_stream *, void *self) {
         auto &state = *static_cast<TStreamState *>(self);
+        if (!state.Published.load(std::memory_order_acquire))
+            return;
         // How much the server threw away is not told; one header's worth is counted.
         state.Sink->Overflowed(HeaderBytes / pa_frame_size(&state.Spec));
     }
     static void Changed(pa_stream *stream, void *self) {
         auto &state = *static_cast<TStreamState *>(self);
+        if (!state.Published.load(std::memory_order_acquire))
+            return;
         const pa_stream_state_t now = pa_stream_get_state(stream);
         if (now == PA_STREAM_READY)
             state.Sink->SetLive(true);
@@ -371,32 +384,40 @@ class TPulseDriver final : public TWaveInDriver {
             }
             return DeviceCount();
         }
-        std::string preferred;
-        std::vector<TSource> sources;
+        struct TListing {
+            std::string Preferred;        // the default source's name
+            std::vector<TSource> Sources; // in the server's order
+        } listing;
         auto serverInfo = [](pa_context *, const pa_server_info *info, void *out) {
+            auto &l = *static_cast<TListing *>(out);
+            std::lock_guard guard(Ours);
             if (info != nullptr && info->default_source_name != nullptr)
-                *static_cast<std::string *>(out) = info->default_source_name;
+                l.Preferred = info->default_source_name;
         };
         auto sourceInfo = [](pa_context *, const pa_source_info *info, int eol, void *out) {
+            auto &l = *static_cast<TListing *>(out);
+            std::lock_guard guard(Ours);
             if (eol == 0 && info != nullptr)
-                static_cast<std::vector<TSource> *>(out)->push_back(
-                    {info->name,
-                     info->description ? info->description : info->name,
-                     {},
-                     info->sample_spec.channels});
+                l.Sources.push_back({info->name,
+                                     info->description ? info->description : info->name,
+                                     {},
+                                     info->sample_spec.channels});
         };
-        const bool listed = Server.Run(
-                                [&](pa_context *c) {
-                                    return pa_context_get_server_info(c, serverInfo, &preferred);
-                                },
-                                deadline) &&
-                            Server.Run(
-                                [&](pa_context *c) {
-                                    return pa_context_get_source_info_list(c, sourceInfo, &sources);
-                                },
-                                deadline);
-        if (!listed)
+        const auto list = [&](auto start) { return Server.Run(start, deadline); };
+        if (!list([&](pa_context *c) {
+                return pa_context_get_server_info(c, serverInfo, &listing);
+            }) ||
+            !list([&](pa_context *c) {
+                return pa_context_get_source_info_list(c, sourceInfo, &listing);
+            }))
             return DeviceCount();
+        std::vector<TSource> sources;
+        std::string preferred;
+        Server.Locked([&] {
+            sources = std::move(listing.Sources);
+            preferred = std::move(listing.Preferred);
+            return 0;
+        });
         std::stable_partition(sources.begin(), sources.end(),
                               [&](const TSource &s) { return s.Name == preferred; });
         std::vector<std::string> descriptions;
@@ -438,12 +459,11 @@ class TPulseDriver final : public TWaveInDriver {
         if (MMRESULT result = Server.Ready(deadline))
             return result;
         struct TFound {
-            bool Answer = false;
-            bool Exists = false;
+            bool Exists = false; // the server knows the source
         } found;
         auto sourceInfo = [](pa_context *, const pa_source_info *info, int eol, void *out) {
             auto &f = *static_cast<TFound *>(out);
-            f.Answer = true;
+            std::lock_guard guard(Ours);
             if (eol == 0 && info != nullptr)
                 f.Exists = true;
         };
@@ -454,7 +474,8 @@ class TPulseDriver final : public TWaveInDriver {
                 },
                 deadline))
             return MMSYSERR_NODRIVER;
-        return found.Exists ? MMSYSERR_NOERROR : MMSYSERR_BADDEVICEID;
+        return Server.Locked([&] { return found.Exists; }) ? MMSYSERR_NOERROR
+                                                           : MMSYSERR_BADDEVICEID;
     }
 
     MMRESULT Open(UINT device, const WAVEFORMATEX &format, std::shared_ptr<TCaptureSink> sink,
@@ -463,6 +484,7 @@ class TPulseDriver final : public TWaveInDriver {
         state->Sink = std::move(sink);
         state->Source = Sources[device].Name;
         state->Spec = SampleSpec(format);
+        state->Published.store(true, std::memory_order_release);
         stream = std::make_unique<TPulseStream>(Keeper, std::move(state));
         return MMSYSERR_NOERROR;
     }

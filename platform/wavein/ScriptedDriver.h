@@ -1,7 +1,7 @@
 // The scripted wave-in driver, for tests: devices the test lists, audio the
 // test feeds, failures on chosen calls, close notifications held back, and a
-// record of every call. Nothing happens unless the test does it; use it from
-// one thread.
+// record of every call. Nothing happens unless the test does it (but a lost
+// device's started handles keep time with silence); use it from one thread.
 #pragma once
 
 #include "platform/wavein/WaveInDriver.h"

@@ -3,6 +3,8 @@
 // sink with paplay, and unloading the sink takes the device away.
 #include "tests/platform/wavein/ContractHarness.h"
 
+#include "platform/wavein/WaveIn.h"
+
 #include <fcntl.h>
 #include <sndfile.h>
 #include <spawn.h>
@@ -82,6 +84,10 @@ void StopPlayer() {
 void HarnessSetUp() {
     if (WavePath.empty())
         WavePath = "/tmp/ombrel-wavein-" + std::to_string(getpid()) + ".wav";
+    // A driver's first listing may take longer than a call waits (a checked build probing
+    // every ALSA device); the program lists devices before it opens one, and so do we.
+    for (int i = 0; i < 100 && waveInGetNumDevs() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 void HarnessTearDown() {
