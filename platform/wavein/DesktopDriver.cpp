@@ -7,6 +7,11 @@ namespace {
 
 class TDesktopDriver final : public TWaveInDriver {
   public:
+    // Both drivers are made now, so that they outlive the handles still open at exit.
+    TDesktopDriver() {
+        PulseWaveIn();
+        PortAudioWaveIn();
+    }
     UINT ReadDevices() override {
         const UINT count = PulseWaveIn().ReadDevices();
         if (PulseServerAnswered()) {
