@@ -12,26 +12,41 @@ std::string FilePositionText(std::int64_t blocks) {
     return text;
 }
 
-TDecodeOutput::TDecodeOutput(std::FILE *out, bool agc, bool wallClock, TOutputKind kind)
-    : Out(out), Agc(agc), WallClock(wallClock), Kind(kind), Measure(out) {}
+TDecodeOutput::TDecodeOutput(std::FILE *out, bool agc, bool wallClock, TOutputKind kind,
+                             bool windows)
+    : Out(out), Agc(agc), WallClock(wallClock), Kind(kind), Windows(windows), Measure(out) {}
 
 void TDecodeOutput::Begin() {
     if (Kind == TOutputKind::Measure) {
         Measure.Begin();
         return;
     }
-    std::fputs(Kind == TOutputKind::Trace ? "block\tpeak\tdetected\twritten\tstamp\n" : ">", Out);
+    if (Kind == TOutputKind::Trace) {
+        std::fputs(Windows ? "window\tstart\tpeak\tdetected\twritten\tstamp\n"
+                           : "block\tpeak\tdetected\twritten\tstamp\n",
+                   Out);
+    } else {
+        std::fputs(">", Out);
+    }
     std::fflush(Out);
 }
 
 void TDecodeOutput::Feed(TDecodingEngine &engine, const TBlockSamples &block) {
     ++Blocks;
     engine.ProcessBlock(std::as_bytes(std::span(block)));
+    const TBlockReport &r = engine.LastBlock();
+    const auto shown = [](char c) { return c == ' ' ? '_' : c; };
     if (Kind == TOutputKind::Measure) {
-        Measure.Feed(block, engine.LastBlock());
+        Measure.Feed(block, r);
+    } else if (Kind == TOutputKind::Trace && Windows) {
+        for (int w = 0; w < r.WindowCount; ++w) {
+            const TWindowReport &window = r.Windows[w];
+            std::fprintf(Out, "%" PRId64 "\t%" PRId64 "\t%" PRId32 "\t%c\t%c\t%d\n",
+                         window.Start / (BlockSamples / 2), window.Start, window.Peak,
+                         shown(window.Detected), shown(window.Written), window.Stamped ? 1 : 0);
+        }
+        std::fflush(Out);
     } else if (Kind == TOutputKind::Trace) {
-        const TBlockReport &r = engine.LastBlock();
-        const auto shown = [](char c) { return c == ' ' ? '_' : c; };
         std::fprintf(Out, "%" PRId64 "\t%" PRId32 "\t%c\t%c\t%d\n", Blocks - 1, r.Peak,
                      shown(r.Detected), shown(r.Written), r.Stamped ? 1 : 0);
         std::fflush(Out);

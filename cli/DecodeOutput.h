@@ -25,8 +25,9 @@ enum class TOutputKind {
 
 class TDecodeOutput : public TEngineHost {
   public:
-    // Writes the given kind to out; stamps show the file position unless wallClock.
-    TDecodeOutput(std::FILE *out, bool agc, bool wallClock, TOutputKind kind);
+    // Writes the given kind to out; stamps show the file position unless wallClock; the trace has
+    // one line per window when windows (strict mode), else one per block.
+    TDecodeOutput(std::FILE *out, bool agc, bool wallClock, TOutputKind kind, bool windows = false);
 
     // Starts the transcript with ">", or the trace or the table with its header line.
     void Begin();
@@ -55,6 +56,7 @@ class TDecodeOutput : public TEngineHost {
     bool Agc;                // automatic scaling
     bool WallClock;          // stamps from the local clock rather than the position
     TOutputKind Kind;        // what is printed
+    bool Windows;            // the trace shows windows rather than blocks
     TMeasureOutput Measure;  // the table of keys, when that is printed
     std::int64_t Blocks = 0; // blocks fed so far, the current one included
     TLocalClock Clock;       // the time for wall-clock stamps

@@ -16,13 +16,6 @@ constexpr std::size_t HistorySamples = 1 << 18; // about 5.5 s of recording
 constexpr std::int64_t MeasuredSamples = 96000; // at most the last 2 s of a key are measured
 constexpr std::int64_t EdgeTrim = 96;           // 2 ms at either end stay out of the measurement
 
-// The nominal row and column frequency of a key.
-std::pair<double, double> KeyTones(char key) {
-    const char *at = std::find(KeyTable, KeyTable + 64, key);
-    const auto position = static_cast<int>(at - KeyTable);
-    return {ToneFrequencies[position / 8], ToneFrequencies[position % 8]};
-}
-
 // v rounded to the given step, a negative zero made positive, so that no "-0.00" is printed.
 double Rounded(double v, double step) {
     const double r = std::round(v / step) * step;
@@ -47,11 +40,12 @@ void TMeasureOutput::Feed(const TBlockSamples &recorded, const TBlockReport &rep
     for (TWaiting &w : Waiting) {
         w.Track.Advance(History);
     }
-    if (report.Written != ' ') {
-        const auto [low, high] = KeyTones(report.Written);
-        TWaiting w{report.Written, TKeyTrack(low, high), false};
-        const std::int64_t to = History.End() - report.KeyBack;
-        w.Found = w.Track.Begin(History, to - report.KeyLength, to);
+    for (int k = 0; k < report.KeyCount; ++k) {
+        const TWrittenKey &key = report.Keys[k];
+        const auto [low, high] = KeyToneIndices(key.Key);
+        TWaiting w{key.Key, TKeyTrack(ToneFrequencies[low], ToneFrequencies[high]), false};
+        const std::int64_t to = History.End() - key.Back;
+        w.Found = w.Track.Begin(History, to - key.Length, to);
         Waiting.push_back(std::move(w));
     }
     while (!Waiting.empty() && (!Waiting.front().Found || Waiting.front().Track.Ended())) {

@@ -73,7 +73,8 @@ int main(int argc, char **argv) {
         const TOutputKind kind = options->Measure ? TOutputKind::Measure
                                  : options->Trace ? TOutputKind::Trace
                                                   : TOutputKind::Transcript;
-        TDecodeOutput output(stdout, options->Agc, options->WallClock || !fromFile, kind);
+        TDecodeOutput output(stdout, options->Agc, options->WallClock || !fromFile, kind,
+                             options->Strict);
         TDecodingEngine engine(output);
         engine.SetStrict(options->Strict);
         output.Begin();

@@ -1,12 +1,14 @@
 // One block through the chain: FFT band-limit, scaling, the two sample stages,
 // the peak for the meter; then the key of the previous block, the debouncer
-// and the transcript.
+// and the transcript. In strict mode two half-overlapped windows per block
+// take the previous block's place.
 #include "dsp/DecodingEngine.h"
 
 #include "dsp/FrequencyCheck.h"
 #include "dsp/StrictCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,6 +18,8 @@ namespace {
 constexpr double AgcFloor = 0.01;       // the automatic scale never goes below this
 constexpr std::int32_t QuietWrap = 100; // QuietBlocks runs 0..100, then starts again
 constexpr std::int32_t StampAfter = 50; // a stamp once QuietBlocks is past this
+constexpr int Hop = BlockSamples / 2;   // strict mode: a window every 512 samples
+constexpr std::int32_t StampAfterWindows = 2 * StampAfter + 1; // the same quiet time: 102 windows
 
 // The tables are the same for every engine; they are built on first use.
 const TToneBank &Tones() {
@@ -29,6 +33,28 @@ std::int16_t TruncateToSample(double v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(wide & 0xFFFF));
 }
 
+// Scales a filtered block as the AGC switch says into out; returns the largest magnitude.
+std::int32_t ScaleBlock(const TBlockValues &filtered, bool agc, TBlockSamples &out) {
+    double scale = FullScale;
+    if (agc) {
+        scale = AgcFloor;
+        for (const double v : filtered) {
+            if (std::fabs(v) > scale) {
+                scale = std::fabs(v);
+            }
+        }
+    }
+    std::int32_t peak = -1;
+    for (int i = 0; i < BlockSamples; ++i) {
+        out[i] = TruncateToSample(filtered[i] / scale * FullScale);
+        const std::int32_t magnitude = std::abs(static_cast<std::int32_t>(out[i]));
+        if (magnitude > peak) {
+            peak = magnitude;
+        }
+    }
+    return peak;
+}
+
 } // namespace
 
 TDecodingEngine::TDecodingEngine(TEngineHost &host) : Host(host) { Tones(); }
@@ -38,26 +64,9 @@ void TDecodingEngine::ProcessBlock(std::span<const std::byte> recorded) {
     std::memcpy(Raw.data(), recorded.data(), bytes);
 
     Filter.Apply(Raw, Filtered);
-
-    double scale = FullScale;
-    if (Host.AgcChecked()) {
-        scale = AgcFloor;
-        for (const double v : Filtered) {
-            if (std::fabs(v) > scale) {
-                scale = std::fabs(v);
-            }
-        }
-    }
-
-    std::int32_t peak = -1;
-    for (int i = 0; i < BlockSamples; ++i) {
-        Previous[i] = Current[i];
-        Current[i] = TruncateToSample(Filtered[i] / scale * FullScale);
-        const std::int32_t magnitude = std::abs(static_cast<std::int32_t>(Current[i]));
-        if (magnitude > peak) {
-            peak = magnitude;
-        }
-    }
+    const bool agc = Host.AgcChecked();
+    Previous = Current;
+    const std::int32_t peak = ScaleBlock(Filtered, agc, Current);
     Host.SetLevel(peak);
     Report = TBlockReport{};
     Report.Peak = peak;
@@ -66,56 +75,127 @@ void TDecodingEngine::ProcessBlock(std::span<const std::byte> recorded) {
     if (Quiet > QuietWrap) {
         Quiet = 0;
     }
-    AnalyzeBlock();
+    if (StrictOn) {
+        AnalyzeWindows(agc);
+    } else {
+        AnalyzeBlock();
+    }
 }
 
 void TDecodingEngine::ClearHistory() {
-    Analysed.fill(0);
     Previous.fill(0);
     Current.fill(0);
+    RawBefore.fill(0);
+    MiddleBefore.fill(0);
 }
 
 void TDecodingEngine::SetStrict(bool strict) { StrictOn = strict; }
 
-void TDecodingEngine::AnalyzeBlock() {
-    ToneSumsOfBlock = Tones().Sums(Previous);
+TToneRanking TDecodingEngine::RankBlock(const TBlockSamples &samples) {
+    ToneSumsOfBlock = Tones().Sums(samples);
     std::array<double, 8> levels;
     for (int t = 0; t < 8; ++t) {
         levels[t] = LevelOfSums(ToneSumsOfBlock.S[t], ToneSumsOfBlock.C[t], BlockSamples);
     }
-    const TToneRanking ranking = RankTones(levels);
-    char detected = BlockCharacter(ranking);
-    if (StrictOn && IsKeyCharacter(detected)) {
-        const int low = std::min(ranking.FirstIndex, ranking.SecondIndex);
-        const int high = std::max(ranking.FirstIndex, ranking.SecondIndex);
-        if (StrictRejectsKey(Previous.data(), low, high, ToneSumsOfBlock.S.data(),
-                             ToneSumsOfBlock.C.data())) {
-            detected = ' ';
-        } else if (WouldWrite(detected) &&
-                   FrequencyCheckRejects(Analysed.data(), Previous.data(), low, high)) {
-            // Only the block that would write is checked, so a sustained off-pitch tone is
-            // refused once rather than split into several keys.
-            detected = ' ';
-        }
-    }
-    Analysed = Previous;
+    return RankTones(levels);
+}
+
+void TDecodingEngine::AnalyzeBlock() {
+    const char detected = BlockCharacter(RankBlock(Previous));
     Report.Detected = detected;
 
     const char written = AcceptKey(detected);
-    Report.Written = written;
     if (written != ' ') {
         // The key sounded in the block just analysed and the one before it.
-        Report.KeyBack = BlockSamples;
-        Report.KeyLength = 2 * BlockSamples;
-        Host.AppendText(std::string_view(&written, 1));
-        PendingStamp = true;
-        Quiet = 0;
-    } else if (Quiet > StampAfter && PendingStamp) {
+        WriteKey(written, BlockSamples, 2 * BlockSamples);
+    } else {
+        Report.Stamped = StampIfDue(Quiet, StampAfter);
+    }
+}
+
+void TDecodingEngine::AnalyzeWindows(bool agc) {
+    Confirm.Record(Raw);
+    const std::int64_t end = Confirm.End();
+    TBlockSamples across;
+    std::copy(RawBefore.begin() + Hop, RawBefore.end(), across.begin());
+    std::copy(Raw.begin(), Raw.begin() + Hop, across.begin() + Hop);
+    RawBefore = Raw;
+    Filter.Apply(across, Filtered);
+    const std::int32_t acrossPeak = ScaleBlock(Filtered, agc, Middle);
+    if (end > BlockSamples) { // the first block has no window before it
+        AnalyzeWindow(Middle, MiddleBefore, end - BlockSamples - Hop, acrossPeak);
+        MiddleBefore = Middle;
+    }
+    // The newest block is itself a window; the block before it is the window two hops back.
+    AnalyzeWindow(Current, Previous, end - BlockSamples, Report.Peak);
+}
+
+void TDecodingEngine::AnalyzeWindow(const TBlockSamples &samples, const TBlockSamples &twoBack,
+                                    std::int64_t start, std::int32_t peak) {
+    const TToneRanking ranking = RankBlock(samples);
+    const char found = BlockCharacter(ranking);
+    char detected = found;
+    if (IsKeyCharacter(detected)) {
+        const int low = std::min(ranking.FirstIndex, ranking.SecondIndex);
+        const int high = std::max(ranking.FirstIndex, ranking.SecondIndex);
+        // The frequency check runs only on the window that would write, so a sustained
+        // off-pitch tone is refused once rather than split into several keys.
+        if (StrictRejectsKey(samples.data(), low, high, ToneSumsOfBlock.S.data(),
+                             ToneSumsOfBlock.C.data()) ||
+            (WouldWrite(detected) &&
+             FrequencyCheckRejects(twoBack.data(), samples.data(), low, high))) {
+            detected = ' ';
+        }
+    }
+    Report.Detected = detected;
+    if (QuietWindows <= StampAfterWindows) {
+        ++QuietWindows;
+    }
+
+    TWindowReport &window = Report.Windows[Report.WindowCount++];
+    window = TWindowReport{start, peak, found, detected, ' ', false};
+    const std::int64_t end = Confirm.End();
+    const auto write = [&](const TConfirmedKey &key) {
+        WriteKey(key.Key, static_cast<std::int32_t>(end - key.To),
+                 static_cast<std::int32_t>(key.To - key.From));
+        QuietWindows = 0;
+        window.Written = key.Key;
+    };
+    // A held key is due before anything this window brings.
+    if (const auto released = Confirm.Release(detected)) {
+        write(*released);
+    }
+    const char accepted = AcceptKey(detected);
+    if (accepted != ' ') {
+        // Detected in this window and the one before it.
+        if (const auto confirmed = Confirm.Confirm(accepted, start - Hop, start + BlockSamples)) {
+            write(*confirmed);
+        }
+    }
+    if (window.Written == ' ' && StampIfDue(QuietWindows, StampAfterWindows)) {
+        window.Stamped = true;
+        Report.Stamped = true;
+    }
+}
+
+void TDecodingEngine::WriteKey(char key, std::int32_t back, std::int32_t length) {
+    Host.AppendText(std::string_view(&key, 1));
+    PendingStamp = true;
+    Quiet = 0;
+    Report.Written = key;
+    if (Report.KeyCount < static_cast<int>(Report.Keys.size())) {
+        Report.Keys[Report.KeyCount++] = TWrittenKey{key, back, length};
+    }
+}
+
+bool TDecodingEngine::StampIfDue(std::int32_t quiet, std::int32_t after) {
+    if (quiet > after && PendingStamp) {
         Host.AppendText(" : " + Host.StampText());
         Host.AddLine(">");
         PendingStamp = false;
-        Report.Stamped = true;
+        return true;
     }
+    return false;
 }
 
 bool TDecodingEngine::WouldWrite(char key) const {

@@ -1,6 +1,8 @@
 // Envelopes by complex demodulation and three running sums (a smooth, symmetric
 // 10 ms window, so that a tone's edge crosses half its level where the tone
 // starts or stops), then a walk from the loudest point of both tones outwards.
+// Codecs make a tone's level wander, so the walk follows it down to a quarter
+// of its reference; the edges are then placed at half the level beside them.
 #include "dsp/KeyTrack.h"
 
 #include "dsp/Block.h"
@@ -12,9 +14,10 @@
 namespace {
 
 constexpr int SumLength = (2 * EnvelopeReach) / 3 + 1; // 161: three sums reach 240 either side
-constexpr double PresentShare = 0.5;                   // half the reference amplitude: an edge
-constexpr int FirstLookBack = 4096;                    // the look back starts with this
-constexpr int RenormaliseEvery = 256;                  // samples between exact phasors
+constexpr double PresentShare = 0.25; // a quarter of the reference amplitude: still sounding
+constexpr double EdgeShare = 0.5;     // half the level beside an edge: the edge itself
+constexpr int FirstLookBack = 4096;   // the look back starts with this
+constexpr int RenormaliseEvery = 256; // samples between exact phasors
 constexpr double TwoPi = 6.283185307179586477;
 
 static_assert(3 * (SumLength - 1) == 2 * EnvelopeReach);
@@ -124,6 +127,7 @@ bool TKeyTrack::Begin(const TSampleHistory &history, std::int64_t from, std::int
         LastPresent = anchor;
         CheckedTo = anchor + 1;
         Over = false;
+        StartEdge = Edge(true, lo, last);
         WalkForward(lo, last);
         return true;
     }
@@ -134,9 +138,10 @@ void TKeyTrack::Advance(const TSampleHistory &history) {
     if (Over || last <= CheckedTo) {
         return;
     }
-    const std::int64_t from = std::max(CheckedTo, history.Begin() + EnvelopeReach);
+    // From far enough back that the level before the end is in view when the end comes.
+    const std::int64_t from =
+        std::max(CheckedTo - BridgedSamples - 2 * EnvelopeReach, history.Begin() + EnvelopeReach);
     Envelopes(history, from, last);
-    CheckedTo = from;
     WalkForward(from, last);
 }
 
@@ -147,8 +152,43 @@ void TKeyTrack::WalkForward(std::int64_t envFrom, std::int64_t to) {
         } else if (p - LastPresent >= BridgedSamples) {
             Over = true;
             CheckedTo = p + 1;
+            EndEdge = std::max(Edge(false, envFrom, to), StartEdge);
             return;
         }
     }
     CheckedTo = std::max(CheckedTo, to);
+}
+
+std::int64_t TKeyTrack::Edge(bool rising, std::int64_t envFrom, std::int64_t envTo) const {
+    // The level beside the edge: the loudest point of the 10 ms inside it.
+    const std::int64_t inside = rising ? First : LastPresent;
+    const std::int64_t near = rising ? std::min(First + 2 * EnvelopeReach, LastPresent + 1)
+                                     : std::max(LastPresent + 1 - 2 * EnvelopeReach, First);
+    const std::int64_t a = std::max(std::min(inside, near), envFrom);
+    const std::int64_t b = std::min(std::max(inside, near) + 1, envTo);
+    std::int64_t edge = rising ? envFrom : envTo;
+    for (int t = 0; t < 2; ++t) {
+        const auto at = [&](std::int64_t p) {
+            return Env[t][static_cast<std::size_t>(p - envFrom)];
+        };
+        double level = 0.0;
+        for (std::int64_t p = a; p < b; ++p) {
+            level = std::max(level, at(p));
+        }
+        // The crossing of half that level nearest the stretch's first or last point followed.
+        const double half = EdgeShare * level;
+        const int outwards = rising ? -1 : 1;
+        std::int64_t p = std::clamp(inside, envFrom, envTo - 1);
+        if (at(p) >= half) {
+            while (p + outwards >= envFrom && p + outwards < envTo && at(p + outwards) >= half) {
+                p += outwards;
+            }
+        } else {
+            while (p - outwards >= envFrom && p - outwards < envTo && at(p) < half) {
+                p -= outwards;
+            }
+        }
+        edge = rising ? std::max(edge, p) : std::min(edge, p + 1);
+    }
+    return edge;
 }

@@ -1,6 +1,7 @@
 // Where a key's two tones begin and end in the recorded signal, to the sample
-// rather than the block: each tone's amplitude envelope against half its level
-// where the key was detected, with short dips inside a tone bridged.
+// rather than the block: each tone's amplitude envelope is followed while it
+// stays above a quarter of its level where the key was detected (short dips
+// bridged), and the edges are where it crosses half its level beside them.
 #pragma once
 
 #include "dsp/SampleHistory.h"
@@ -27,9 +28,9 @@ class TKeyTrack {
     // Follows the tones into the samples recorded since; does nothing once they ended.
     void Advance(const TSampleHistory &history);
 
-    std::int64_t Start() const { return First; }         // the first sample of both tones together
-    std::int64_t End() const { return LastPresent + 1; } // one past their last sample so far
-    std::int64_t Length() const { return End() - Start(); } // samples from start to end
+    std::int64_t Start() const { return StartEdge; } // the first sample of both tones together
+    std::int64_t End() const { return Over ? EndEdge : LastPresent + 1; } // one past their last
+    std::int64_t Length() const { return End() - Start(); } // samples from start to end (so far)
     bool Ended() const { return Over; }     // a gap of BridgedSamples followed the end
     double LowHz() const { return Hz[0]; }  // the row tone followed
     double HighHz() const { return Hz[1]; } // the column tone followed
@@ -37,15 +38,20 @@ class TKeyTrack {
   private:
     // Envelopes of both tones for the points from..to (the samples around them must be kept).
     void Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to);
-    // True when both tones stand at half their reference or more at point index i of Env.
+    // True when both tones stand at a quarter of their reference or more at point index i of Env.
     bool Present(std::size_t i) const;
+    // The half-level edge of both tones near the followed stretch's start (rising) or end, in
+    // Env whose first point is envFrom and whose points run to envTo.
+    std::int64_t Edge(bool rising, std::int64_t envFrom, std::int64_t envTo) const;
     // Walks forward over the points from..to of Env (Env's first point being from).
     void WalkForward(std::int64_t from, std::int64_t to);
 
     double Hz[2];                      // the two tones
     double Reference[2] = {0, 0};      // each tone's largest envelope where the key was detected
-    std::int64_t First = 0;            // start of the tones
+    std::int64_t First = 0;            // first point followed
     std::int64_t LastPresent = -1;     // last point with both tones present
+    std::int64_t StartEdge = 0;        // where both tones have risen to half their level
+    std::int64_t EndEdge = 0;          // one past where the first of them fell below half
     std::int64_t CheckedTo = 0;        // points before this one have been looked at
     bool Over = false;                 // the tones have ended
     std::vector<std::int16_t> Samples; // scratch: samples around the points looked at

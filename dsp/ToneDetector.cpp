@@ -72,3 +72,9 @@ char BlockCharacter(const TToneRanking &r) {
 bool IsKeyCharacter(char c) {
     return c != '\0' && std::string_view("0123456789ABCD*#").find(c) != std::string_view::npos;
 }
+
+std::pair<int, int> KeyToneIndices(char key) {
+    // The first match lies in the rows of the low tones, where the column is the high tone.
+    const auto position = static_cast<int>(std::string_view(KeyTable).find(key));
+    return {position / 8, position % 8};
+}

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 // The eight key frequencies in Hz: 0 to 3 the low (row) group, 4 to 7 the high (column) group.
 extern const std::array<double, 8> ToneFrequencies;
@@ -53,3 +54,5 @@ TToneRanking RankTones(const std::array<double, 8> &levels);
 char BlockCharacter(const TToneRanking &ranking);
 // True for the sixteen key characters "0123456789ABCD*#".
 bool IsKeyCharacter(char c);
+// The row tone's index (0..3) and the column tone's index (4..7) of a key character.
+std::pair<int, int> KeyToneIndices(char key);

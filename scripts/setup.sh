@@ -19,6 +19,8 @@ PACKAGES=(
   # real display and real sound server for the end-to-end tests
   xvfb xauth x11-utils xdotool xclip imagemagick
   sox pulseaudio pulseaudio-utils libasound2-plugins espeak-ng
+  # GSM and AMR-NB for the phone-codec test material made with sox
+  libsox-fmt-base
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // What strict mode adds to the engine: the whole chain over a realistic mix of
-// dialling, music, noise and silence with strict mode off and on; the guard and
-// the frequency check alone, per call and averaged over every block of the mix.
+// dialling, music, noise and silence with strict mode off and on (one block is
+// 21.3 ms of audio); the guard and the frequency check alone, per call and
+// averaged over every block of the mix.
 #include "dsp/DecodingEngine.h"
 #include "dsp/FrequencyCheck.h"
 #include "dsp/StrictCheck.h"
@@ -54,30 +55,46 @@ void ChainOverRealisticMix(benchmark::State &state) {
 }
 BENCHMARK(ChainOverRealisticMix)->ArgName("strict")->Arg(0)->Arg(1);
 
-// The blocks of the mix in which the faithful detector finds a key, as the guard receives them.
-struct TGuardCall {
-    TBlockSamples Samples;
+// The windows of the mix (1024 samples every 512) in which the detector finds a key, as strict
+// mode's checks receive them: the processed window, the one two hops before, the key's tones.
+struct TWindowCall {
+    TBlockSamples Samples, TwoBack;
     int Low, High;
     TBlockToneSums Sums;
+    bool Checked; // the frequency check runs: the guard passed and the key would be written
 };
 
-std::vector<TGuardCall> GuardCalls(const std::vector<TBlockSamples> &blocks) {
-    std::vector<TGuardCall> calls;
+std::vector<TWindowCall> WindowCalls(const std::vector<TBlockSamples> &blocks) {
+    // A faithful engine fed the windows as blocks processes each as strict mode does and
+    // analyses it one feed later.
+    TPcm pcm;
+    for (const TBlockSamples &block : blocks) {
+        pcm.insert(pcm.end(), block.begin(), block.end());
+    }
     TMemoHost host;
     TDecodingEngine engine(host);
-    for (const TBlockSamples &block : blocks) {
-        engine.ProcessBlock(AsBuffer(block));
-        const char key = engine.LastBlock().Detected;
+    std::vector<TWindowCall> calls;
+    TBlockSamples before{}, twoBefore{};
+    char candidate = '\0';
+    bool repeated = false;
+    for (std::size_t start = 0; start + BlockSamples <= pcm.size(); start += BlockSamples / 2) {
+        TBlockSamples window;
+        std::copy_n(pcm.begin() + static_cast<std::ptrdiff_t>(start), BlockSamples, window.begin());
+        engine.ProcessBlock(AsBuffer(window));
+        char key = engine.LastBlock().Detected;
         if (IsKeyCharacter(key)) {
-            const auto [low, high] = KeyFrequencies(key);
-            const auto index = [](double hz) {
-                return static_cast<int>(
-                    std::find(ToneFrequencies.begin(), ToneFrequencies.end(), hz) -
-                    ToneFrequencies.begin());
-            };
-            calls.push_back(
-                {engine.PreviousSamples(), index(low), index(high), engine.LastToneSums()});
+            const auto [low, high] = KeyToneIndices(key);
+            const TBlockToneSums &sums = engine.LastToneSums();
+            const bool rejected = StrictRejectsKey(engine.PreviousSamples().data(), low, high,
+                                                   sums.S.data(), sums.C.data());
+            const bool checked = !rejected && key == candidate && !repeated;
+            calls.push_back({engine.PreviousSamples(), twoBefore, low, high, sums, checked});
+            key = rejected ? ' ' : key;
         }
+        repeated = IsKeyCharacter(key) && key == candidate;
+        candidate = key;
+        twoBefore = before;
+        before = engine.PreviousSamples();
     }
     return calls;
 }
@@ -85,9 +102,9 @@ std::vector<TGuardCall> GuardCalls(const std::vector<TBlockSamples> &blocks) {
 // The guard's share of strict mode, averaged over every block of the mix, keys or not.
 void GuardPerBlockOverRealisticMix(benchmark::State &state) {
     const std::vector<TBlockSamples> blocks = RealisticMix();
-    const std::vector<TGuardCall> calls = GuardCalls(blocks);
+    const std::vector<TWindowCall> calls = WindowCalls(blocks);
     for (auto _ : state) {
-        for (const TGuardCall &c : calls) {
+        for (const TWindowCall &c : calls) {
             benchmark::DoNotOptimize(StrictRejectsKey(c.Samples.data(), c.Low, c.High,
                                                       c.Sums.S.data(), c.Sums.C.data()));
         }
@@ -96,8 +113,8 @@ void GuardPerBlockOverRealisticMix(benchmark::State &state) {
     state.counters["ns_per_block"] = benchmark::Counter(
         static_cast<double>(state.iterations() * static_cast<std::int64_t>(blocks.size())),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["key_blocks_%"] =
-        100.0 * static_cast<double>(calls.size()) / static_cast<double>(blocks.size());
+    state.counters["key_windows_per_block"] =
+        static_cast<double>(calls.size()) / static_cast<double>(blocks.size());
 }
 BENCHMARK(GuardPerBlockOverRealisticMix);
 
@@ -115,46 +132,6 @@ void GuardOnAKeyBlock(benchmark::State &state) {
 }
 BENCHMARK(GuardOnAKeyBlock);
 
-// The spans the frequency check receives over the mix: the block analysed before and the block
-// that would write, wherever two blocks in a row show the same key that passed the guard.
-struct TFrequencyCall {
-    TBlockSamples Earlier, Later;
-    int Low, High;
-};
-
-std::vector<TFrequencyCall> FrequencyCalls(const std::vector<TBlockSamples> &blocks) {
-    std::vector<TFrequencyCall> calls;
-    TMemoHost host;
-    TDecodingEngine engine(host);
-    TBlockSamples earlier{};
-    char candidate = '\0';
-    bool repeated = false;
-    for (const TBlockSamples &block : blocks) {
-        engine.ProcessBlock(AsBuffer(block));
-        char key = engine.LastBlock().Detected;
-        int low = 0, high = 0;
-        if (IsKeyCharacter(key)) {
-            const auto [lowHz, highHz] = KeyFrequencies(key);
-            for (int t = 0; t < 8; ++t) {
-                low = ToneFrequencies[t] == lowHz ? t : low;
-                high = ToneFrequencies[t] == highHz ? t : high;
-            }
-            const TBlockToneSums &sums = engine.LastToneSums();
-            if (StrictRejectsKey(engine.PreviousSamples().data(), low, high, sums.S.data(),
-                                 sums.C.data())) {
-                key = ' ';
-            }
-        }
-        if (IsKeyCharacter(key) && key == candidate && !repeated) {
-            calls.push_back({earlier, engine.PreviousSamples(), low, high});
-        }
-        repeated = IsKeyCharacter(key) && key == candidate;
-        candidate = key;
-        earlier = engine.PreviousSamples();
-    }
-    return calls;
-}
-
 void FrequencyCheckPerCall(benchmark::State &state) {
     const std::vector<TBlockSamples> blocks = ToBlocks(ToPcm(Key('5', 0.06)));
     for (auto _ : state) {
@@ -167,11 +144,12 @@ BENCHMARK(FrequencyCheckPerCall);
 // The frequency check's share of strict mode, averaged over every block of the mix.
 void FrequencyCheckPerBlockOverRealisticMix(benchmark::State &state) {
     const std::vector<TBlockSamples> blocks = RealisticMix();
-    const std::vector<TFrequencyCall> calls = FrequencyCalls(blocks);
+    std::vector<TWindowCall> calls = WindowCalls(blocks);
+    std::erase_if(calls, [](const TWindowCall &c) { return !c.Checked; });
     for (auto _ : state) {
-        for (const TFrequencyCall &c : calls) {
+        for (const TWindowCall &c : calls) {
             benchmark::DoNotOptimize(
-                FrequencyCheckRejects(c.Earlier.data(), c.Later.data(), c.Low, c.High));
+                FrequencyCheckRejects(c.TwoBack.data(), c.Samples.data(), c.Low, c.High));
         }
     }
     const auto perPass = static_cast<std::int64_t>(blocks.size());

@@ -3,7 +3,7 @@
 #   DECODE=build/dev/cli/ombrel-decode bench/false-keys/measure.sh DIR/speech.raw DIR/music-*.raw
 set -euo pipefail
 DECODE=${DECODE:-build/dev/cli/ombrel-decode}
-keys() { "$DECODE" --trace "$@" | awk -F'\t' 'NR > 1 && $4 != "_"' | wc -l; }
+keys() { "$DECODE" --trace "$@" | awk -F'\t' 'NR > 1 && $(NF - 1) != "_"' | wc -l; }
 for f in "$@"; do
   secs=$(($(stat -c %s "$f") / 96000))
   fa=$(keys - <"$f")

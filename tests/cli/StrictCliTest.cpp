@@ -1,10 +1,12 @@
 // ombrel-decode --strict as a user runs it: synthetic speech and a chord that the
-// faithful mode mistakes for keys, real keys from a pipe, and the trace after the check.
+// faithful mode mistakes for keys, real keys from a pipe, and the trace: blocks in
+// faithful mode, windows after the checks in strict mode.
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/ProcessRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <sstream>
@@ -17,27 +19,40 @@ const std::string AllKeys = "123A456B789C*0#D";
 const std::string Decoder = OMBREL_DECODE;
 
 struct TTraceLine {
-    char Detected; // the block's character after the check, '_' for a space
+    long Index;    // the block or window number
+    long Start;    // the window's first sample, -1 for a block
+    char Detected; // the character after the checks, '_' for a space
     char Written;  // the key written, '_' for none
 };
 
 // Runs the decoder with --trace and the given arguments; fails the test on a non-zero exit.
+// Blocks (faithful mode) and windows (strict mode) are read by the names in the header.
 std::vector<TTraceLine> Trace(std::vector<std::string> args, const std::string &input = "") {
     args.insert(args.begin(), {Decoder, "--trace"});
     const TProcessResult r = RunProcess(args, input);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    const auto split = [](const std::string &line) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string f; std::getline(in, f, '\t');) {
+            fields.push_back(f);
+        }
+        return fields;
+    };
     std::vector<TTraceLine> lines;
     std::istringstream out(r.Out);
     std::string line;
-    std::getline(out, line); // the header
+    std::getline(out, line);
+    const std::vector<std::string> header = split(line);
+    const auto column = [&](const std::string &name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
+                                        header.begin());
+    };
+    const bool windows = header.at(0) == "window";
     while (std::getline(out, line)) {
-        std::istringstream fields(line);
-        std::string block, peak, detected, written;
-        std::getline(fields, block, '\t');
-        std::getline(fields, peak, '\t');
-        std::getline(fields, detected, '\t');
-        std::getline(fields, written, '\t');
-        lines.push_back({detected.at(0), written.at(0)});
+        const std::vector<std::string> f = split(line);
+        lines.push_back({std::stol(f.at(0)), windows ? std::stol(f.at(column("start"))) : -1,
+                         f.at(column("detected")).at(0), f.at(column("written")).at(0)});
     }
     return lines;
 }
@@ -111,7 +126,7 @@ TEST(StrictCliTest, ChordNearTheKeyTonesGivesNoKeys) {
     std::cout << "faithful mode wrote " << faithful.size() << " keys from the chord\n";
 }
 
-TEST(StrictCliTest, PipeKeepsRealKeysAndTraceShowsTheCharacterAfterTheCheck) {
+TEST(StrictCliTest, PipeKeepsRealKeysAndTraceShowsWindowsAfterTheChecks) {
     // Every key, then the key 1 under a third tone 6 dB below it, which only strict mode drops.
     TSignal signal = KeySequence(AllKeys, 0.08, 0.08);
     TSignal masked = Key('1', 0.2);
@@ -123,18 +138,27 @@ TEST(StrictCliTest, PipeKeepsRealKeysAndTraceShowsTheCharacterAfterTheCheck) {
     const std::vector<TTraceLine> strict = Trace({"--strict", "-"}, raw);
     EXPECT_EQ(Written(faithful), AllKeys + "1");
     EXPECT_EQ(Written(strict), AllKeys);
-    // Both end with silent blocks until the last line is closed, which comes later in faithful
-    // mode.
-    ASSERT_LE(strict.size(), faithful.size());
-    const std::size_t maskedFrom = SamplesIn(16 * 0.16) / BlockSamples + 1;
-    int dropped = 0;
-    for (std::size_t b = 0; b < strict.size(); ++b) {
-        if (b < maskedFrom) {
-            EXPECT_EQ(strict[b].Detected, faithful[b].Detected) << "block " << b;
-        } else {
-            EXPECT_NE(strict[b].Detected, '1') << "block " << b;
-            dropped += faithful[b].Detected == '1' ? 1 : 0;
+    // One line per block in faithful mode, one per window (every 512 samples) in strict mode.
+    for (std::size_t b = 0; b < faithful.size(); ++b) {
+        ASSERT_EQ(faithful[b].Index, static_cast<long>(b));
+        ASSERT_EQ(faithful[b].Start, -1);
+    }
+    for (std::size_t w = 0; w < strict.size(); ++w) {
+        ASSERT_EQ(strict[w].Index, static_cast<long>(w));
+        ASSERT_EQ(strict[w].Start, static_cast<long>(w * BlockSamples / 2));
+    }
+    // The masked key sounds from here on: the faithful mode sees it, strict mode never does.
+    const std::size_t maskedFrom = SamplesIn(16 * 0.16);
+    int faithfulSaw = 0;
+    for (const TTraceLine &t : faithful) {
+        faithfulSaw +=
+            (t.Index - 1) * BlockSamples >= static_cast<long>(maskedFrom) && t.Detected == '1' ? 1
+                                                                                               : 0;
+    }
+    EXPECT_GE(faithfulSaw, 2);
+    for (const TTraceLine &t : strict) {
+        if (t.Start >= static_cast<long>(maskedFrom)) {
+            EXPECT_NE(t.Detected, '1') << "window " << t.Index;
         }
     }
-    EXPECT_GE(dropped, 2);
 }

@@ -1,5 +1,6 @@
-// Strict mode through the whole engine: keys that must survive the guard, a third
-// tone that must not, and proof that the guard only ever turns keys into spaces.
+// Strict mode through the whole engine: keys that must survive the checks, a third
+// tone that must not, and proof that its windows see what the faithful chain sees
+// and that the checks only ever turn keys into spaces.
 #include "dsp/DecodingEngine.h"
 
 #include "dsp/ToneDetector.h"
@@ -65,7 +66,7 @@ TEST(StrictModeTest, KeepsEveryKeyTheFaithfulModeDecodes) {
     }
 }
 
-TEST(StrictModeTest, OnlyEverTurnsAKeyIntoASpace) {
+TEST(StrictModeTest, WindowsSeeWhatTheFaithfulChainSeesAndOnlyEverLoseKeys) {
     // Keys, a chord that brushes the key tones, an off-pitch key, and noise, overlapping in places.
     TSignal signal = KeySequence("159D*0", 0.1, 0.15);
     TSignal chord;
@@ -81,16 +82,26 @@ TEST(StrictModeTest, OnlyEverTurnsAKeyIntoASpace) {
     TDecodingEngine faithful(faithfulHost), strict(strictHost);
     strict.SetStrict(true);
     int rejected = 0;
+    char foundInNewestBlock = ' ';
     for (const TBlockSamples &block : ToBlocks(ToPcm(signal))) {
         faithful.ProcessBlock(AsBuffer(block));
         strict.ProcessBlock(AsBuffer(block));
         const TBlockReport &f = faithful.LastBlock();
         const TBlockReport &s = strict.LastBlock();
         ASSERT_EQ(s.Peak, f.Peak);
-        if (s.Detected != f.Detected) {
-            ASSERT_TRUE(IsKeyCharacter(f.Detected)) << f.Detected;
-            ASSERT_EQ(s.Detected, ' ');
-            ++rejected;
+        ASSERT_GE(s.WindowCount, 1);
+        // The newest block is itself a window, which the faithful mode analyses one block later.
+        const TWindowReport &last = s.Windows[s.WindowCount - 1];
+        ASSERT_EQ(last.Start % BlockSamples, 0);
+        ASSERT_EQ(f.Detected, foundInNewestBlock);
+        foundInNewestBlock = last.Found;
+        for (int w = 0; w < s.WindowCount; ++w) {
+            const TWindowReport &window = s.Windows[w];
+            if (window.Detected != window.Found) {
+                ASSERT_TRUE(IsKeyCharacter(window.Found)) << window.Found;
+                ASSERT_EQ(window.Detected, ' ');
+                ++rejected;
+            }
         }
     }
     EXPECT_GT(rejected, 0);

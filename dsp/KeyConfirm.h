@@ -1,0 +1,48 @@
+// Strict mode's last word on a key the debouncer wants to write, from the
+// recorded signal itself: its two tones must have sounded together for 20 ms,
+// and a tone that only dipped for a moment is not written a second time.
+#pragma once
+
+#include "dsp/KeyTrack.h"
+#include "dsp/SampleHistory.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+constexpr int MinimumKeySamples = 960; // 20 ms: shorter tone pairs are never keys
+
+// A key to write and where it was detected.
+struct TConfirmedKey {
+    char Key;          // the key
+    std::int64_t From; // first sample of the stretch it was detected in
+    std::int64_t To;   // one past its last sample
+};
+
+class TKeyConfirm {
+  public:
+    TKeyConfirm();
+
+    // Takes newly recorded samples and follows the tones of the keys in hand into them.
+    void Record(std::span<const std::int16_t> samples);
+    // One past the number of the newest recorded sample.
+    std::int64_t End() const { return History.End(); }
+    // Decides on a key detected in from..to: write it now, refuse it, or hold it until its tones
+    // have lasted 20 ms (then Release gives it).
+    std::optional<TConfirmedKey> Confirm(char key, std::int64_t from, std::int64_t to);
+    // The held key once its tones have lasted 20 ms in a window that still shows it (detected),
+    // given once; or nothing. A held key whose tones end first is dropped.
+    std::optional<TConfirmedKey> Release(char detected);
+
+  private:
+    struct TInHand {
+        TConfirmedKey Key; // the key and where it was detected
+        TKeyTrack Track;   // its tones in the signal
+    };
+    // Makes key the one whose tone is sounding.
+    void Written(const TInHand &key);
+
+    TSampleHistory History;          // the recent recorded samples
+    std::optional<TInHand> Held;     // a key waiting for its tones to last 20 ms
+    std::optional<TInHand> Sounding; // the last key written, while its tones last
+};

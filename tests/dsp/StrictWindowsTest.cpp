@@ -1,0 +1,131 @@
+// Strict mode's half-overlapped windows and its checks in the signal: short
+// bursts refused, a dip inside a tone written once, real repeats kept apart,
+// and the line's stamp after the same quiet time as in the faithful mode.
+#include "dsp/DecodingEngine.h"
+
+#include "tests/support/DtmfSynth.h"
+#include "tests/support/MemoHost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string AllKeys = "123A456B789C*0#D";
+
+// Every key as a tone of the given length, each after its own pause so that the keys fall on
+// every position within a window.
+TSignal Bursts(double ms) {
+    TSignal s;
+    for (std::size_t i = 0; i < AllKeys.size(); ++i) {
+        Append(s, Pause(0.1 + 0.0007 * static_cast<double>(i * 7 % 16)));
+        Append(s, Key(AllKeys[i], ms / 1000));
+    }
+    Append(s, Pause(0.2));
+    return s;
+}
+
+// The key with its tones interrupted: on, off for offMs, on again.
+TSignal Interrupted(char key, double firstMs, double offMs, double secondMs) {
+    TSignal s = Pause(0.1);
+    Append(s, Key(key, firstMs / 1000));
+    Append(s, Pause(offMs / 1000));
+    // The second part goes on with the phase where the first stopped, as a sender's would.
+    TSignal rest = Key(key, (offMs + secondMs) / 1000);
+    rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(SamplesIn(offMs / 1000)));
+    Append(s, rest);
+    Append(s, Pause(0.15));
+    return s;
+}
+
+} // namespace
+
+TEST(StrictWindowsTest, BurstsShorterThan20MsAreRefusedAnd25MsAccepted) {
+    struct TCase {
+        double Ms;
+        bool Written;
+    };
+    const TCase cases[] = {{5, false}, {10, false}, {15, false}, {25, true}, {40, true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Ms);
+        EXPECT_EQ(DecodeKeys(Bursts(c.Ms), false, true), c.Written ? AllKeys : "");
+    }
+}
+
+TEST(StrictWindowsTest, ShortDipInsideATonesIsOneKey) {
+    // Dips of a lost or smeared codec frame at several places in the tone, for several keys.
+    for (const char key : std::string("15#D")) {
+        for (const double first : {15.0, 30.0, 47.0, 80.0}) {
+            for (const double off : {1.0, 3.0, 6.0}) {
+                SCOPED_TRACE(testing::Message() << key << " " << first << " ms, dip " << off);
+                EXPECT_EQ(DecodeKeys(Interrupted(key, first, off, 60), false, true),
+                          std::string(1, key));
+            }
+        }
+    }
+}
+
+TEST(StrictWindowsTest, SameKeyAfterARealGapIsTwoKeys) {
+    for (const char key : AllKeys) {
+        for (const double gap : {30.0, 40.0}) {
+            SCOPED_TRACE(testing::Message() << key << " gap " << gap);
+            EXPECT_EQ(DecodeKeys(Interrupted(key, 40, gap, 40), false, true), std::string(2, key));
+        }
+    }
+}
+
+TEST(StrictWindowsTest, TwoWindowsPerBlockHalfABlockApart) {
+    TMemoHost host;
+    TDecodingEngine engine(host);
+    engine.SetStrict(true);
+    const std::vector<TBlockSamples> blocks = ToBlocks(ToPcm(Bursts(60)));
+    engine.ProcessBlock(AsBuffer(blocks[0]));
+    ASSERT_EQ(engine.LastBlock().WindowCount, 1) << "no window reaches before the first block";
+    EXPECT_EQ(engine.LastBlock().Windows[0].Start, 0);
+    std::string written;
+    for (std::size_t b = 1; b < blocks.size(); ++b) {
+        engine.ProcessBlock(AsBuffer(blocks[b]));
+        const TBlockReport &r = engine.LastBlock();
+        ASSERT_EQ(r.WindowCount, 2);
+        const auto start = static_cast<std::int64_t>(b * BlockSamples);
+        EXPECT_EQ(r.Windows[0].Start, start - BlockSamples / 2);
+        EXPECT_EQ(r.Windows[1].Start, start);
+        for (int w = 0; w < r.WindowCount; ++w) {
+            if (r.Windows[w].Written != ' ') {
+                written += r.Windows[w].Written;
+            }
+        }
+    }
+    EXPECT_EQ(written, AllKeys);
+    EXPECT_EQ(host.Text, ">" + AllKeys);
+}
+
+TEST(StrictWindowsTest, StampFallsDueAfterTheSameQuietTimeAsInFaithfulMode) {
+    // A key, then silence: both modes close the line 51 blocks (102 windows) after the key.
+    const std::vector<TBlockSamples> blocks = ToBlocks(ToPcm(KeySequence("7", 0.08, 2.0)));
+    for (const bool strict : {false, true}) {
+        SCOPED_TRACE(strict);
+        TMemoHost host;
+        TDecodingEngine engine(host);
+        engine.SetStrict(strict);
+        int writtenAt = -1, stampedAt = -1, stamps = 0;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            engine.ProcessBlock(AsBuffer(blocks[b]));
+            const TBlockReport &r = engine.LastBlock();
+            writtenAt = r.Written != ' ' ? static_cast<int>(b) : writtenAt;
+            if (r.Stamped) {
+                stampedAt = static_cast<int>(b);
+                ++stamps;
+                if (strict) {
+                    // The window 102 windows after the one that wrote.
+                    EXPECT_TRUE(r.Windows[0].Stamped != r.Windows[1].Stamped);
+                }
+            }
+        }
+        ASSERT_GE(writtenAt, 0);
+        EXPECT_EQ(stamps, 1);
+        EXPECT_EQ(stampedAt - writtenAt, 51);
+        EXPECT_EQ(host.Text, std::string(">7 : ") + FixedStamp + "\n>");
+    }
+}
