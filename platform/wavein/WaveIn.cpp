@@ -258,9 +258,10 @@ bool Queued(const TTable &table, const WAVEHDR *header) {
     return false;
 }
 
-// Linear PCM whose derived fields agree with the rest.
+// Linear PCM whose derived fields agree with the rest, within what a sound card does
+// (the ring behind a handle is sized from it).
 bool WellFormed(const WAVEFORMATEX &format) {
-    if (format.wFormatTag != WAVE_FORMAT_PCM || format.nChannels == 0 ||
+    if (format.wFormatTag != WAVE_FORMAT_PCM || format.nChannels == 0 || format.nChannels > 32 ||
         format.nSamplesPerSec == 0 || format.nSamplesPerSec > 384000 ||
         (format.wBitsPerSample != 8 && format.wBitsPerSample != 16))
         return false;

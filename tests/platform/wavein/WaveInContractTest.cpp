@@ -125,6 +125,7 @@ TEST_F(WaveInContract, ListsDevicesAndAnswersFormatQueries) {
         {0, {WAVE_FORMAT_PCM, 1, 48000, 48000, 2, 16, 0}, WAVERR_BADFORMAT}, // bad byte rate
         {0, {WAVE_FORMAT_PCM, 0, 48000, 0, 0, 16, 0}, WAVERR_BADFORMAT},     // no channel
         {0, {WAVE_FORMAT_PCM, 1, 48000, 144000, 3, 24, 0}, WAVERR_BADFORMAT},
+        {0, {WAVE_FORMAT_PCM, 30000, 48000, 2880000000u, 60000, 16, 0}, WAVERR_BADFORMAT},
     };
     for (const TQuery &q : queries) {
         HWAVEIN untouched = reinterpret_cast<HWAVEIN>(0x5);
