@@ -86,11 +86,16 @@ class TCapture final : public TMessageTarget {
         ReleaseWindowHandle(Window);
         SetPostedMessageWakeUp(nullptr);
     }
-    // Dispatches as things are posted, until the deadline.
+    // Dispatches as things are posted, until the deadline. Messages posted while others
+    // were handled found the queue busy and woke nobody: they are looked for, as the
+    // program's message loop does.
     void PumpUntil(TClock::time_point deadline) {
         while (TClock::now() < deadline) {
-            if (Posted.try_acquire_until(deadline))
-                DispatchPostedMessages();
+            if (!Posted.try_acquire_until(deadline))
+                continue;
+            DispatchPostedMessages();
+            if (PostedMessagesPending())
+                Posted.release();
         }
     }
     void Dispatch(TMessage &message) override {

@@ -68,6 +68,9 @@ class TCapture final : public TMessageTarget {
         Woken = TClock::now();
         FirstInBatch = true;
         DispatchPostedMessages();
+        // Messages posted while those were handled woke nobody, as in the program's loop.
+        if (PostedMessagesPending())
+            OnPost();
         return true;
     }
     void Dispatch(TMessage &message) override {

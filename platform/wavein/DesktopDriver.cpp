@@ -14,10 +14,11 @@ class TDesktopDriver final : public TWaveInDriver {
     }
     UINT ReadDevices() override {
         const UINT count = PulseWaveIn().ReadDevices();
-        if (PulseServerAnswered()) {
+        if (!PulseServerAbsent()) {
             Current = &PulseWaveIn();
             return count;
         }
+        // PortAudio only where no server listens: through ALSA it would wait on a slow one too.
         Current = &PortAudioWaveIn();
         return Current->ReadDevices();
     }

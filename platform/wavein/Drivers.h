@@ -6,7 +6,7 @@
 
 // The desktop's sound server (PulseAudio, or PipeWire's pulse service) through libpulse.
 TWaveInDriver &PulseWaveIn();
-// Whether a sound server answered a listing of PulseWaveIn(); a slow one keeps its answer.
-bool PulseServerAnswered();
+// Whether the last listing of PulseWaveIn() found no sound server at all (not a slow one).
+bool PulseServerAbsent();
 // ALSA and JACK devices through PortAudio.
 TWaveInDriver &PortAudioWaveIn();

@@ -377,11 +377,11 @@ class TPulseDriver final : public TWaveInDriver {
     UINT ReadDevices() override {
         const auto deadline = TClock::now() + AnswerBound;
         if (Server.Ready(deadline) != MMSYSERR_NOERROR) {
-            // A server that is there but slow keeps the list last read.
-            if (Server.Locked([this] { return Server.Absent(); })) {
+            // No server at all empties the list; one that is there but slow keeps it.
+            Absent = Server.Locked([this] { return Server.Absent(); });
+            if (Absent)
                 Sources.clear();
-                Answered = false;
-            }
+            Listed = Listed || Absent;
             return DeviceCount();
         }
         struct TListing {
@@ -427,17 +427,18 @@ class TPulseDriver final : public TWaveInDriver {
         for (std::size_t i = 0; i < sources.size(); ++i)
             sources[i].Shown = shown[i];
         Sources = std::move(sources);
-        Answered = true;
+        Absent = false;
+        Listed = true;
         return DeviceCount();
     }
 
     UINT DeviceCount() override { return static_cast<UINT>(Sources.size()); }
 
     MMRESULT DefaultDevice(UINT &device) override {
-        if (!Answered)
+        if (!Listed)
             ReadDevices();
         if (Sources.empty())
-            return Answered ? MMSYSERR_BADDEVICEID : MMSYSERR_NODRIVER;
+            return Listed && !Absent ? MMSYSERR_BADDEVICEID : MMSYSERR_NODRIVER;
         device = 0;
         return MMSYSERR_NOERROR;
     }
@@ -489,13 +490,14 @@ class TPulseDriver final : public TWaveInDriver {
         return MMSYSERR_NOERROR;
     }
 
-    bool ServerAnswered() const { return Answered; }
+    bool ServerAbsent() const { return Absent; }
 
   private:
     TServer Server;               // declared first: the last to go
     TKeeper Keeper{Server};       // reopens lost streams
     std::vector<TSource> Sources; // as last listed, the default first
-    bool Answered = false;        // a server answered the last listing
+    bool Listed = false;          // a listing found the server, or found none
+    bool Absent = false;          // the last listing found no server at all
 };
 
 TPulseDriver &Pulse() {
@@ -507,4 +509,4 @@ TPulseDriver &Pulse() {
 
 TWaveInDriver &PulseWaveIn() { return Pulse(); }
 
-bool PulseServerAnswered() { return Pulse().ServerAnswered(); }
+bool PulseServerAbsent() { return Pulse().ServerAbsent(); }
