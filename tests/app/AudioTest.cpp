@@ -18,13 +18,22 @@ namespace {
 
 constexpr int PanelTop = 352;
 
-// Plays the sound into the test's sink and returns when it has been played.
-void Play(const TSignal &sound) {
+// The test's sink, whose monitor is the default source: device 0.
+std::string DefaultSink() {
+    const char *sink = std::getenv("DTMF_SINK");
+    return sink != nullptr ? sink : "dtmf";
+}
+// A second sink, whose monitor is listed after the default source.
+const std::string SecondSink = "second";
+
+// Plays the sound into a sink and returns when it has been played. The player keeps a quarter
+// of a second queued: on a loaded machine a shorter queue runs dry, and the sink then plays
+// silence in the middle of a key, which splits it in two.
+void Play(const TSignal &sound, const std::string &sink = DefaultSink()) {
     TTempDir dir;
     const std::string file = dir.File("keys.wav");
     WriteWav(file, ToPcm(sound), 48000);
-    const char *sink = std::getenv("DTMF_SINK");
-    Shell(std::string("paplay --latency-msec=20 -d ") + (sink ? sink : "dtmf") + " " + file);
+    Shell("paplay --latency-msec=250 -d " + sink + " " + file);
 }
 
 // The keys of the transcript's first line, if it is closed with a stamp and followed by ">".
@@ -36,6 +45,13 @@ std::string StampedKeys(const std::string &memo) {
 
 class Audio : public ::testing::Test {
   protected:
+    static void SetUpTestSuite() {
+        Module = Shell("pactl load-module module-null-sink sink_name=" + SecondSink +
+                       " rate=48000 channels=1 format=s16le"
+                       " sink_properties=device.description=Second_Test")
+                     .Out;
+    }
+    static void TearDownTestSuite() { Shell("pactl unload-module " + Module); }
     void SetUp() override {
         Main = Program.FindWindow(" Ombrel Decoder");
         ASSERT_NE(Main, 0u) << Program.Errors();
@@ -47,6 +63,7 @@ class Audio : public ::testing::Test {
     }
     std::string Memo() { return CopyAll(Main, 100, 60); }
 
+    static inline std::string Module; // the second sink's module
     TOmbrel Program;
     unsigned long Main = 0;
 };
@@ -82,13 +99,18 @@ TEST_F(Audio, ChangingTheDeviceWhileKeysPlayRestartsAndKeysStillArrive) {
     ASSERT_NE(settings, 0u);
     Wait(0.3);
     TShot before = Screenshot(Main);
-    const std::string played = "1234567890";
-    std::thread player([&] { Play(KeySequence(played, 0.1, 0.25)); });
+    // Digits sound on the device in use, letters only on the second one.
+    std::thread digits([] { Play(KeySequence("1234567890", 0.1, 0.25)); });
+    std::thread letters([] { Play(KeySequence("ABCD*#ABCD", 0.1, 0.25), SecondSink); });
     Wait(1.2);
-    Click(settings, 197, 58); // the list's button at the right end of the device box
-    Wait(0.3);
-    Click(settings, 223, 94); // the second entry of the list that opened below it
-    player.join();
+    // The list's button at the right end of the device box, then the second entry of the list
+    // that opens below it.
+    const bool listOpened = ClickAndAwaitWindow(settings, 197, 58);
+    if (listOpened)
+        Click(settings, 223, 94);
+    digits.join();
+    letters.join();
+    ASSERT_TRUE(listOpened);
     Wait(1.6);
     TShot after = Screenshot(Main);
     bool statusChanged = false;
@@ -96,15 +118,16 @@ TEST_F(Audio, ChangingTheDeviceWhileKeysPlayRestartsAndKeysStillArrive) {
         for (int x = 3; x < 186 && !statusChanged; ++x)
             statusChanged = before.Pixel(x, y) != after.Pixel(x, y);
     EXPECT_TRUE(statusChanged) << "the status panel names the other device";
+    // Digits from the first device, then letters from the second; a key sounding during the
+    // restart may be lost, those after it all arrive.
     const std::string keys = StampedKeys(Memo());
-    // Keys sounding during the restart may be lost; those after it all arrive, in order.
-    ASSERT_GE(keys.size(), 4u) << keys;
-    EXPECT_EQ(keys.substr(keys.size() - 4), "7890") << keys;
-    std::size_t at = 0;
-    for (char key : keys) {
-        at = played.find(key, at);
-        ASSERT_NE(at, std::string::npos) << keys << " is not in the order played";
-    }
+    const std::size_t firstLetter = keys.find_first_of("ABCD*#");
+    ASSERT_NE(firstLetter, std::string::npos) << keys;
+    EXPECT_GT(firstLetter, 0u) << keys;
+    EXPECT_EQ(keys.find_first_not_of("0123456789"), firstLetter) << keys;
+    EXPECT_EQ(keys.find_first_of("0123456789", firstLetter), std::string::npos) << keys;
+    ASSERT_GE(keys.size(), 4u);
+    EXPECT_EQ(keys.substr(keys.size() - 4), "ABCD") << keys;
 }
 
 TEST(Closing, EndsTheProcessWithExitCodeZero) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -180,6 +181,28 @@ void WindowSize(unsigned long window, int &width, int &height) {
 void Click(unsigned long window, int x, int y) {
     Shell("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
           std::to_string(y) + " click 1");
+}
+
+namespace {
+
+int VisibleWindows() {
+    std::string ids = Shell("xdotool search --onlyvisible --name '' 2>/dev/null").Out;
+    return int(std::count(ids.begin(), ids.end(), '\n'));
+}
+
+} // namespace
+
+bool ClickAndAwaitWindow(unsigned long window, int x, int y, double seconds) {
+    const int before = VisibleWindows();
+    Click(window, x, y);
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (VisibleWindows() <= before) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        Wait(0.05);
+    }
+    Wait(0.1); // drawn
+    return true;
 }
 
 void Keys(const std::string &keys) { Shell("xdotool key --delay 30 " + keys); }
