@@ -62,10 +62,15 @@ class TMainTaviForm : public TForm, public TEngineHost {
     // The recording control; it exists from FormCreate on.
     const TRecordingControl &RecordingControl() const { return *Recorder; }
 
+    // The AGC box, read once per block.
     bool AgcChecked() override;
+    // The level meter's position.
     void SetLevel(std::int32_t position) override;
+    // Appends to the memo's last line.
     void AppendText(std::string_view text) override;
+    // Adds a line to the memo.
     void AddLine(std::string_view line) override;
+    // The local date and time, "DD.MM.YYYY hh:mm:ss".
     std::string StampText() override;
 
   protected:

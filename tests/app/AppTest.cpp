@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,46 @@ TEST_F(App, UnsupportedEntryOrTypedTextDuringRecording) {
     ASSERT_EQ(CallsSince(before, Call::Open).size(), 2u);
     EXPECT_EQ(CallsSince(before, Call::Open)[0].Device, WAVE_MAPPER);
     EXPECT_EQ(Status(), " Inne");
+}
+
+// The main window with a way for the test to act while a wait dispatches messages.
+class TNestingForm : public TMainTaviForm {
+  public:
+    static constexpr UINT Act = 0x7F01;
+    std::function<void()> OnAct;
+    void WndProc(TMessage &message) override {
+        TMainTaviForm::WndProc(message);
+        if (message.Msg == Act && OnAct)
+            OnAct();
+    }
+};
+
+TEST_F(App, ChangeDuringTheRestartsWaitRunsNested) {
+    TNestingForm *main = nullptr;
+    Application.CreateForm(main);
+    MainTaviForm = main;
+    Application.CreateForm(SettingsForm);
+    main->Show();
+    Application.ProcessMessages();
+    ASSERT_TRUE(main->Recording());
+    int nested = 0;
+    main->OnAct = [&] {
+        ++nested;
+        Choose(0); // the user picks entry 0 again while the restart to entry 1 waits
+    };
+    const std::size_t before = ScriptedWaveIn().Calls().size();
+    PostMessage(main->Handle(), TNestingForm::Act, 0, 0);
+    Choose(1);
+    Application.ProcessMessages();
+    EXPECT_EQ(nested, 1);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(main->Recording());
+    const auto opens = CallsSince(before, Call::Open);
+    ASSERT_EQ(opens.size(), 2u)
+        << "one start, by the nested restart; the outer one finds it running";
+    EXPECT_EQ(opens[0].Device, 0u);
+    EXPECT_EQ(WaveInDeviceIndex, 0);
+    EXPECT_EQ(Status(), " In: Line In");
 }
 
 TEST_F(App, ChangeWhileNotRecordingDoesNothing) {
