@@ -42,16 +42,35 @@ std::string EndedInsideAFrame(const std::string &what, unsigned long long leftov
 // Placeholder lengths at or above this are written by writers that stream to a pipe.
 constexpr unsigned long long PlaceholderBytes = 0x7FFF0000ull;
 
+// Samples stored one by one, so that the sound data is a whole number of frames;
+// compressed data comes in blocks whose last one may be short.
+bool Uncompressed(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // What libsndfile's log says about the sound data: its length as the header gives
-// it ("data : N"), what the file holds when that is less ("(should be M)"), and
-// the bytes of a frame ("Block Align : B"); 0 where the log is silent.
+// it ("data : N"), what the file holds when that is less ("(should be M)"), and,
+// for uncompressed data, the bytes of a frame ("Block Align : B"); 0 where unknown.
 struct TDataChunkNote {
     unsigned long long Promised = 0;   // bytes the header promises
     unsigned long long Present = 0;    // bytes the file holds, as far as libsndfile knows
     unsigned long long FrameBytes = 0; // bytes of one frame
 
     TDataChunkNote() = default;
-    explicit TDataChunkNote(SNDFILE *file) {
+    TDataChunkNote(SNDFILE *file, int format) {
         char log[16384] = {};
         sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
         std::istringstream lines(log);
@@ -69,6 +88,9 @@ struct TDataChunkNote {
             }
             std::sscanf(line.c_str(), " Block Align : %llu", &FrameBytes);
         }
+        if (!Uncompressed(format)) {
+            FrameBytes = 0;
+        }
     }
 
     // The header's length is a streaming writer's placeholder, not a promise.
@@ -84,7 +106,7 @@ class TFileInput : public TSoundInput {
             throw TInputError("cannot read '" + path + "': " + sf_strerror(nullptr));
         }
         Info = info;
-        Data = TDataChunkNote(File.get());
+        Data = TDataChunkNote(File.get(), info.format);
         SetFormat(info.samplerate, info.channels);
     }
 

@@ -324,6 +324,19 @@ TEST(DecodeCliTest, ShortWavIsReportedOnEveryPathAfterTheKeys) {
     }
 }
 
+// Compressed sound comes in blocks, and writers such as sox count a pad byte into
+// the data chunk: that is no partial frame. (libsndfile reads GSM from files only.)
+TEST(DecodeCliTest, CompressedWavWithAnOddDataLengthIsWhole) {
+    const TTempDir dir;
+    WriteWav(dir.File("gsm.wav"), AtRate("1", 8000), 8000, 1, SF_FORMAT_WAV | SF_FORMAT_GSM610);
+    const std::string path = dir.File("padded.wav");
+    std::ofstream(path, std::ios::binary)
+        << WithDataTail(ReadBytes(dir.File("gsm.wav")), std::string(1, '\0'));
+    const TProcessResult r = Decode({path});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind(">1 : +", 0), 0u) << r.Out;
+}
+
 // A float WAV of the given samples, full scale at 1.0.
 void WriteFloatWav(const std::string &path, const std::vector<float> &samples, int rate) {
     SF_INFO info{};
