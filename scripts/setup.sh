@@ -16,8 +16,8 @@ PACKAGES=(
   libpng-dev dpkg-dev desktop-file-utils man-db
   # capture
   portaudio19-dev libasound2-dev libpulse-dev
-  # real display and real sound server for the end-to-end tests
-  xvfb xauth x11-utils xdotool xclip imagemagick
+  # real display (with a window manager for the frame tests) and real sound server
+  xvfb xauth x11-utils xdotool xclip imagemagick openbox
   sox pulseaudio pulseaudio-utils libasound2-plugins espeak-ng
   # GSM and AMR-NB for the phone-codec test material made with sox
   libsox-fmt-base

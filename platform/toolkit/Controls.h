@@ -70,13 +70,15 @@ class TControl : public TComponent {
 
     int Left() const { return FLeft; }
     int Top() const { return FTop; }
-    int Width() const { return FWidth; }
-    int Height() const { return FHeight; }
-    void SetLeft(int value) { SetBounds(value, FTop, FWidth, FHeight); }
-    void SetTop(int value) { SetBounds(FLeft, value, FWidth, FHeight); }
-    void SetWidth(int value) { SetBounds(FLeft, FTop, value, FHeight); }
-    void SetHeight(int value) { SetBounds(FLeft, FTop, FWidth, value); }
-    // Places the control; the parent then re-applies its alignment.
+    // The size (a form: its outer size, frame included).
+    virtual int Width() const { return FWidth; }
+    virtual int Height() const { return FHeight; }
+    void SetLeft(int value) { SetBounds(value, FTop, Width(), Height()); }
+    void SetTop(int value) { SetBounds(FLeft, value, Width(), Height()); }
+    void SetWidth(int value) { SetBounds(FLeft, FTop, value, Height()); }
+    void SetHeight(int value) { SetBounds(FLeft, FTop, Width(), value); }
+    // Places the control, sized as Width and Height read; the parent then re-applies its
+    // alignment.
     virtual void SetBounds(int left, int top, int width, int height);
     // The control's own area in its client coordinates.
     TRect ClientRect() const { return TRect{0, 0, FWidth, FHeight}; }

@@ -23,6 +23,18 @@ TBitmap Picture(const TValue &value, TReader &reader) {
     return bitmap;
 }
 
+// A set such as [fsBold, fsItalic] as bits: the n-th name is bit n.
+int SetBits(const TValue &value, TReader &reader, const std::vector<std::string> &names) {
+    int bits = 0;
+    for (const auto &member : reader.Set(value)) {
+        TValue ident;
+        ident.Kind = TValue::vkIdent;
+        ident.Text = member;
+        bits |= 1 << reader.Enum(ident, names);
+    }
+    return bits;
+}
+
 // Font.* writes change one part of the control's current font, which then becomes its own.
 template <class F> void ChangeFont(TComponent &component, F change) {
     auto &control = As<TControl>(component);
@@ -88,13 +100,7 @@ void AddFontProperties(TClassInfo &info) {
         ChangeFont(c, [&](TFont &f) { f.Charset = charset; });
     });
     info.Add("Font.Style", [](TComponent &c, const TValue &v, TReader &r) {
-        int style = 0;
-        for (const auto &member : r.Set(v)) {
-            TValue ident;
-            ident.Kind = TValue::vkIdent;
-            ident.Text = member;
-            style |= 1 << r.Enum(ident, {"fsBold", "fsItalic", "fsUnderline"});
-        }
+        int style = SetBits(v, r, {"fsBold", "fsItalic", "fsUnderline"});
         ChangeFont(c, [&](TFont &f) { f.Style = style; });
     });
     info.Add("ParentFont", [](TComponent &c, const TValue &v, TReader &r) {
@@ -112,11 +118,17 @@ void RegisterForm() {
     });
     info.Add("Top",
              [](TComponent &c, const TValue &v, TReader &r) { As<TForm>(c).SetTop(r.Integer(v)); });
-    info.Add("ClientWidth", [](TComponent &c, const TValue &v, TReader &r) {
+    info.Add("Width", [](TComponent &c, const TValue &v, TReader &r) {
         As<TForm>(c).SetWidth(r.Integer(v));
     });
-    info.Add("ClientHeight", [](TComponent &c, const TValue &v, TReader &r) {
+    info.Add("Height", [](TComponent &c, const TValue &v, TReader &r) {
         As<TForm>(c).SetHeight(r.Integer(v));
+    });
+    info.Add("ClientWidth", [](TComponent &c, const TValue &v, TReader &r) {
+        As<TForm>(c).SetClientWidth(r.Integer(v));
+    });
+    info.Add("ClientHeight", [](TComponent &c, const TValue &v, TReader &r) {
+        As<TForm>(c).SetClientHeight(r.Integer(v));
     });
     info.Add("Caption", [](TComponent &c, const TValue &v, TReader &r) {
         As<TForm>(c).SetCaption(r.String(v));
@@ -128,6 +140,9 @@ void RegisterForm() {
     });
     info.Add("BorderStyle", [](TComponent &c, const TValue &v, TReader &r) {
         As<TForm>(c).SetBorderStyle(TFormBorderStyle(r.Enum(v, {"bsSizeable", "bsDialog"})));
+    });
+    info.Add("BorderIcons", [](TComponent &c, const TValue &v, TReader &r) {
+        As<TForm>(c).SetBorderIcons(SetBits(v, r, {"biSystemMenu", "biMinimize", "biMaximize"}));
     });
     info.Add("FormStyle", [](TComponent &c, const TValue &v, TReader &r) {
         As<TForm>(c).SetFormStyle(TFormStyle(r.Enum(v, {"fsNormal", "fsStayOnTop"})));

@@ -5,11 +5,13 @@
 #include "platform/toolkit/Forms.h"
 
 #include "platform/toolkit/FltkSupport.h"
+#include "platform/toolkit/WindowManager.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +84,16 @@ void TForm::Show() {
         FEverShown = true;
     }
     if (FVisible && Application.HasDisplay()) {
+        bool created = !FWindow->shown(); // hiding takes the X11 window down with it
+        if (created)
+            ApplyTitle();
         UpdateWidget();
         FWindow->show(); // also raises a window that is already shown
+        if (created) {
+            ApplyFrame();
+            if (FFormStyle == fsStayOnTop)
+                RequestStayOnTop(*FWindow, true);
+        }
     }
 }
 
@@ -123,13 +133,29 @@ void TForm::SetBorderStyle(TFormBorderStyle value) {
     ApplyFrame();
 }
 
+void TForm::SetBorderIcons(int value) {
+    FBorderIcons = value & AllBorderIcons;
+    ApplyFrame();
+}
+
 void TForm::SetFormStyle(TFormStyle value) {
     FFormStyle = value;
-    if (FFormStyle == fsStayOnTop)
-        FWindow->set_non_modal(); // FLTK keeps such a window above the application's others
-    else
-        FWindow->clear_modal_states();
+    RequestStayOnTop(*FWindow, FFormStyle == fsStayOnTop);
 }
+
+int TForm::Width() const {
+    TFrameExtents frame = FrameExtents(*FWindow);
+    return ClientWidth() + frame.Left + frame.Right;
+}
+
+int TForm::Height() const {
+    TFrameExtents frame = FrameExtents(*FWindow);
+    return ClientHeight() + frame.Top + frame.Bottom;
+}
+
+void TForm::SetClientWidth(int value) { SetClientBounds(Left(), Top(), value, ClientHeight()); }
+
+void TForm::SetClientHeight(int value) { SetClientBounds(Left(), Top(), ClientWidth(), value); }
 
 void TForm::SetConstraints(const TSizeConstraints &value) {
     FConstraints = value;
@@ -155,12 +181,17 @@ void TForm::SetIcon(const TBitmap &value) {
 }
 
 void TForm::SetBounds(int l, int t, int w, int h) {
+    TFrameExtents frame = FrameExtents(*FWindow);
+    SetClientBounds(l, t, w - frame.Left - frame.Right, h - frame.Top - frame.Bottom);
+}
+
+void TForm::SetClientBounds(int l, int t, int w, int h) {
     TControl::SetBounds(l, t, w, h);
     ApplyFrame();
 }
 
 void TForm::UpdateWidget() {
-    FWindow->resize(Left(), Top(), Width(), Height());
+    FWindow->resize(Left(), Top(), ClientWidth(), ClientHeight());
     FWindow->color(FlColor(Color()));
     FWindow->redraw();
     Realign();
@@ -172,7 +203,7 @@ void TForm::ClientOrigin(int &x, int &y) const {
 }
 
 void TForm::Resized(int x, int y, int w, int h) {
-    if (x == Left() && y == Top() && w == Width() && h == Height())
+    if (x == Left() && y == Top() && w == ClientWidth() && h == ClientHeight())
         return;
     FLeft = x;
     FTop = y;
@@ -182,13 +213,42 @@ void TForm::Resized(int x, int y, int w, int h) {
 }
 
 void TForm::ApplyFrame() {
-    if (FBorderStyle == bsDialog) {
-        FWindow->size_range(Width(), Height(), Width(), Height());
-        return;
+    bool dialog = FBorderStyle == bsDialog;
+    if (dialog) {
+        FWindow->size_range(ClientWidth(), ClientHeight(), ClientWidth(), ClientHeight());
+    } else {
+        // A limit is an outer size with the designed frame; 0 stays "no limit".
+        auto client = [](int outer, int frame) {
+            return outer > 0 ? std::max(outer - frame, 1) : 0;
+        };
+        int minWidth = std::max(client(FConstraints.MinWidth, DesignedFrameWidth()), 1);
+        int minHeight = std::max(client(FConstraints.MinHeight, DesignedFrameHeight()), 1);
+        int maxWidth = client(FConstraints.MaxWidth, DesignedFrameWidth());
+        int maxHeight = client(FConstraints.MaxHeight, DesignedFrameHeight());
+        FWindow->size_range(minWidth, minHeight, maxWidth > 0 ? std::max(maxWidth, minWidth) : 0,
+                            maxHeight > 0 ? std::max(maxHeight, minHeight) : 0);
     }
-    FWindow->size_range(FConstraints.MinWidth > 0 ? FConstraints.MinWidth : 1,
-                        FConstraints.MinHeight > 0 ? FConstraints.MinHeight : 1,
-                        FConstraints.MaxWidth, FConstraints.MaxHeight);
+    // After size_range, which writes FLTK's own frame hints on a shown window.
+    bool systemMenu = (FBorderIcons & biSystemMenu) != 0;
+    RequestFrame(*FWindow,
+                 TFrameRequest{systemMenu,
+                               systemMenu && !dialog && (FBorderIcons & biMinimize) != 0,
+                               systemMenu && !dialog && (FBorderIcons & biMaximize) != 0, !dialog});
+}
+
+void TForm::ApplyTitle() {
+    FIconLabel = Application.Title();
+    if (FIconLabel.empty())
+        return;
+    if (!FWindow->shown())
+        FWindow->xclass(FIconLabel.c_str()); // read when the X11 window is made
+    FWindow->iconlabel(FIconLabel.c_str());
+}
+
+void TApplication::SetTitle(const std::string &value) {
+    FTitle = value;
+    for (const auto &form : FForms)
+        form->ApplyTitle();
 }
 
 namespace {

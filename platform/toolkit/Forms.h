@@ -16,8 +16,14 @@
 enum TPosition : std::uint8_t { poDesigned, poScreenCenter };
 enum TFormBorderStyle : std::uint8_t { bsSizeable, bsDialog };
 enum TFormStyle : std::uint8_t { fsNormal, fsStayOnTop };
+enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+constexpr int AllBorderIcons = biSystemMenu | biMinimize | biMaximize;
 
-// Limits of a form's client size while the user resizes it; 0 means no limit.
+// Limits of a form's outer size while the user resizes it; 0 means no limit. They are outer
+// sizes of the desktop the descriptions were made on, whose frame added DesignedFrameWidth x
+// DesignedFrameHeight to the client area: the client area is limited to the constraint less
+// that frame, so a window of fixed width keeps its designed client width whatever frame the
+// window manager here draws (or none).
 struct TSizeConstraints {
     int MinWidth = 0;
     int MaxWidth = 0;
@@ -25,8 +31,10 @@ struct TSizeConstraints {
     int MaxHeight = 0;
 };
 
-// A top-level window. Left and Top are its place on the screen, Width and Height the
-// size of its client area (the frame belongs to the window system).
+// A top-level window. Left and Top are its place on the screen; ClientWidth and ClientHeight
+// the size of its client area; Width and Height its outer size: the client area plus the frame
+// the window manager reports, equal to the client size while there is none (no window manager,
+// no display, or not shown yet).
 class TForm : public TWinControl, public TMessageTarget {
   public:
     // ClassName must match the description's top object; Description stays readable for life.
@@ -54,9 +62,24 @@ class TForm : public TWinControl, public TMessageTarget {
     void SetCaption(const std::string &value);
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition value) { FPosition = value; }
+    int Width() const override;
+    int Height() const override;
+    int ClientWidth() const { return TControl::Width(); }
+    int ClientHeight() const { return TControl::Height(); }
+    void SetClientWidth(int value);
+    void SetClientHeight(int value);
+    // The frame that the descriptions' desktop drew around a form of this border style.
+    int DesignedFrameWidth() const { return FBorderStyle == bsDialog ? 6 : 8; }
+    int DesignedFrameHeight() const { return FBorderStyle == bsDialog ? 25 : 27; }
+
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    // A dialog frame has a fixed size and never a minimise or maximise box.
     void SetBorderStyle(TFormBorderStyle value);
+    // TBorderIcon bits: the close box and window menu, the minimise and the maximise box.
+    int BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(int value);
     TFormStyle FormStyle() const { return FFormStyle; }
+    // fsStayOnTop keeps the form above every window, other programs' too.
     void SetFormStyle(TFormStyle value);
     const TSizeConstraints &Constraints() const { return FConstraints; }
     void SetConstraints(const TSizeConstraints &value);
@@ -68,6 +91,7 @@ class TForm : public TWinControl, public TMessageTarget {
     TCloseQueryEvent OnCloseQuery; // CanClose arrives true; false keeps the form open
     TNotifyEvent OnDestroy;        // before the form is taken down
 
+    // Places the form with an outer width and height.
     void SetBounds(int left, int top, int width, int height) override;
     void UpdateWidget() override;
     void ClientOrigin(int &x, int &y) const override;
@@ -82,7 +106,9 @@ class TForm : public TWinControl, public TMessageTarget {
     friend void ReadForm(TForm &form, std::string_view text);
     class TWindow;
     void Resized(int x, int y, int w, int h);
+    void SetClientBounds(int left, int top, int clientWidth, int clientHeight);
     void ApplyFrame();
+    void ApplyTitle();
 
     std::string FClassName;                     // as the description's top object names it
     const char *FDescription;                   // the description text, compiled in
@@ -91,7 +117,9 @@ class TForm : public TWinControl, public TMessageTarget {
     std::string FCaption;                       // the title bar's text
     TPosition FPosition = poDesigned;           // placement on the first showing
     TFormBorderStyle FBorderStyle = bsSizeable; // resizable, or a fixed dialog frame
-    TFormStyle FFormStyle = fsNormal;           // above the application's other windows?
+    int FBorderIcons = AllBorderIcons;          // the frame's boxes, as TBorderIcon bits
+    TFormStyle FFormStyle = fsNormal;           // above every other window?
+    std::string FIconLabel;                     // the application's title, as the icon's name
     TSizeConstraints FConstraints;              // limits of the client size
     TBitmap FIcon;                              // the window's icon
     bool FEverShown = false;                    // the first showing has happened
@@ -109,7 +137,8 @@ class TApplication {
     // Prepares the message loop and the wake-up of posted messages; once, on the UI thread.
     void Initialize();
     const std::string &Title() const { return FTitle; }
-    void SetTitle(const std::string &value) { FTitle = value; }
+    // The name X11 shows for the application: each form's window class and icon name.
+    void SetTitle(const std::string &value);
 
     // Creates a form of class T, sets the reference, reads its description, then runs OnCreate.
     // The first form created is the main form. Throws EToolkitError for a bad description.

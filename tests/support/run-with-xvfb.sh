@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Runs a command with a private X server of its own (Xvfb, 1024x768x24) on a
 # free display, and stops the server afterwards. Exit status: the command's.
-# Under LeakSanitizer, the font caches that the X client libraries keep for
-# the life of the process are not reported (lsan.supp).
+# With --openbox first, the openbox window manager runs on that display too,
+# so windows get real frames. Under LeakSanitizer, the font caches that the X
+# client libraries keep for the life of the process are not reported (lsan.supp).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+with_wm=no
+if [ "${1:-}" = "--openbox" ]; then with_wm=yes; shift; fi
 work=$(mktemp -d)
 xvfb_pid=""
+wm_pid=""
+stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$wm_pid" ]; then stop "$wm_pid"; fi
+  if [ -n "$xvfb_pid" ]; then stop "$xvfb_pid"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -23,6 +29,18 @@ done
 [ -s "$work/display" ] || { echo "run-with-xvfb: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+if [ "$with_wm" = yes ]; then
+  # Its settings and caches in the scratch folder, none from the home folder.
+  XDG_CONFIG_HOME="$work" XDG_CACHE_HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$wm_pid" 2>/dev/null || { cat "$work/openbox.log" >&2; exit 1; }
+    sleep 0.05
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    { echo "run-with-xvfb: openbox did not start" >&2; exit 1; }
+fi
 status=0
 "$@" || status=$?
 exit "$status"

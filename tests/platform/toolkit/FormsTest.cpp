@@ -40,7 +40,9 @@ TEST_F(Forms, DescriptionsBuildEveryComponentWithItsProperties) {
     EXPECT_EQ(main->Caption(), " Test Decoder");
     EXPECT_EQ(main->Color(), clBlack);
     EXPECT_EQ(main->Position(), poScreenCenter);
-    EXPECT_EQ(main->Constraints().MaxWidth, 492);
+    EXPECT_EQ(main->Constraints().MaxWidth, 500);
+    EXPECT_EQ(main->ClientWidth(), 492);
+    EXPECT_EQ(main->Width(), 492) << "no frame without a display";
     EXPECT_EQ(main->Icon().Pixel(1, 0), clNone);
     EXPECT_FALSE(main->Showing()) << "a created form stays hidden until shown";
 
@@ -81,6 +83,8 @@ TEST_F(Forms, DescriptionsBuildEveryComponentWithItsProperties) {
     EXPECT_EQ(main->Events.back(), "clear") << "OnClick bound by name";
 
     EXPECT_EQ(settings->BorderStyle(), bsDialog);
+    EXPECT_EQ(settings->BorderIcons(), biSystemMenu);
+    EXPECT_EQ(main->BorderIcons(), AllBorderIcons);
     EXPECT_EQ(settings->FormStyle(), fsStayOnTop);
     EXPECT_EQ(BoundsOf(*settings), (TBounds{713, 168, 235, 124}));
     EXPECT_EQ(settings->PageControl->ActivePage(), settings->TabSheet2);

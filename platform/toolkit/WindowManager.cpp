@@ -1,0 +1,84 @@
+// Frame requests through the window manager's X11 properties: _MOTIF_WM_HINTS for
+// the buttons, a _NET_WM_STATE message for "above", _NET_FRAME_EXTENTS for the frame.
+#include "platform/toolkit/WindowManager.h"
+
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <X11/Xatom.h>
+
+namespace {
+
+// Motif window-manager hints, as window managers read them.
+constexpr unsigned long MwmHintsFunctions = 1, MwmHintsDecorations = 2;
+constexpr unsigned long MwmFuncResize = 2, MwmFuncMove = 4, MwmFuncMinimize = 8,
+                        MwmFuncMaximize = 16, MwmFuncClose = 32;
+constexpr unsigned long MwmDecorBorder = 2, MwmDecorResizeH = 4, MwmDecorTitle = 8,
+                        MwmDecorMenu = 16, MwmDecorMinimize = 32, MwmDecorMaximize = 64;
+
+Atom Intern(const char *name) { return XInternAtom(fl_display, name, False); }
+
+} // namespace
+
+void RequestFrame(Fl_Window &window, const TFrameRequest &request) {
+    if (!window.shown())
+        return;
+    unsigned long functions = MwmFuncMove, decorations = MwmDecorBorder | MwmDecorTitle;
+    if (request.CloseBox) {
+        functions |= MwmFuncClose;
+        decorations |= MwmDecorMenu;
+    }
+    if (request.MinimizeBox) {
+        functions |= MwmFuncMinimize;
+        decorations |= MwmDecorMinimize;
+    }
+    if (request.MaximizeBox) {
+        functions |= MwmFuncMaximize;
+        decorations |= MwmDecorMaximize;
+    }
+    if (request.Resizable) {
+        functions |= MwmFuncResize;
+        decorations |= MwmDecorResizeH;
+    }
+    long hints[5] = {long(MwmHintsFunctions | MwmHintsDecorations), long(functions),
+                     long(decorations), 0, 0};
+    Atom motif = Intern("_MOTIF_WM_HINTS");
+    XChangeProperty(fl_display, fl_xid(&window), motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(hints), 5);
+    XFlush(fl_display);
+}
+
+void RequestStayOnTop(Fl_Window &window, bool above) {
+    if (!window.shown())
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = fl_xid(&window);
+    event.xclient.message_type = Intern("_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = above ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+    event.xclient.data.l[1] = long(Intern("_NET_WM_STATE_ABOVE"));
+    event.xclient.data.l[3] = 1; // from an application
+    XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(fl_display);
+}
+
+TFrameExtents FrameExtents(Fl_Window &window) {
+    TFrameExtents extents;
+    if (!window.shown())
+        return extents;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(fl_display, fl_xid(&window), Intern("_NET_FRAME_EXTENTS"), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32 && count == 4) {
+        auto *sides = reinterpret_cast<long *>(data); // 32-bit items arrive as longs
+        extents = {int(sides[0]), int(sides[1]), int(sides[2]), int(sides[3])};
+    }
+    if (data != nullptr)
+        XFree(data);
+    return extents;
+}

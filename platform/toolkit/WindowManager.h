@@ -1,0 +1,29 @@
+// What a top-level window asks of the X11 window manager: which frame buttons and
+// functions it offers, staying above other programs' windows, and the frame it
+// drew around the window. Without a window manager the requests do nothing.
+#pragma once
+
+class Fl_Window;
+
+// The frame's buttons and functions a window asks for.
+struct TFrameRequest {
+    bool CloseBox = true;    // close box and window menu
+    bool MinimizeBox = true; // minimise (iconify) box
+    bool MaximizeBox = true; // maximise box
+    bool Resizable = true;   // the user may drag the edges
+};
+
+// Pixels the window manager's frame adds on each side of the client area.
+struct TFrameExtents {
+    int Left = 0;
+    int Right = 0;
+    int Top = 0;
+    int Bottom = 0;
+};
+
+// Asks the window manager for these frame functions (Motif hints); the window must be shown.
+void RequestFrame(Fl_Window &window, const TFrameRequest &request);
+// Asks the window manager to keep the window above all others, or no longer; shown windows.
+void RequestStayOnTop(Fl_Window &window, bool above);
+// The frame the window manager reports around a shown window; all 0 without one.
+TFrameExtents FrameExtents(Fl_Window &window);
