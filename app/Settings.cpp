@@ -16,6 +16,7 @@ namespace {
 const char TSETTINGSFORM[] = R"(object SettingsForm: TSettingsForm
   Left = 713
   Top = 168
+  BorderIcons = [biSystemMenu]
   BorderStyle = bsDialog
   Caption = ' Settings'
   ClientHeight = 124

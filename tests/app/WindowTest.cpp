@@ -1,5 +1,5 @@
 // ombrel on a private X server beside a private sound server: the layout as a
-// screenshot shows it, the Clear and Settings buttons clicked, a start
+// screenshot shows it, the Clear and Settings buttons clicked, a resize, a start
 // without any sound server, and the close box ending the process.
 #include <gtest/gtest.h>
 
@@ -84,10 +84,10 @@ TEST_F(Window, LayoutMeterScaleAndStatusWhereTheyBelong) {
 }
 
 TEST_F(Window, ClearEmptiesTheMemoAndSettingsOpensOneDeviceWindow) {
-    ASSERT_GT(LimeInMemo(Screenshot(Main)), 0);
+    ASSERT_EQ(CopyAll(Main, 100, 60), ">");
     Click(Main, 296 + 45, PanelTop + 7 + 12);
     Wait(0.3);
-    EXPECT_EQ(LimeInMemo(Screenshot(Main)), 0) << "Clear leaves no prompt";
+    EXPECT_EQ(CopyAll(Main, 100, 60), "") << "Clear leaves no prompt";
 
     Click(Main, 397 + 45, PanelTop + 7 + 12);
     unsigned long settings = Program.FindWindow(" Settings", 10);
@@ -105,6 +105,21 @@ TEST_F(Window, ClearEmptiesTheMemoAndSettingsOpensOneDeviceWindow) {
     Wait(0.3);
     EXPECT_TRUE(Shell("xdotool search --onlyvisible --name '^ Settings$'").Out.empty());
     EXPECT_TRUE(Program.Running());
+}
+
+TEST_F(Window, ResizeChangesOnlyTheMemoHeight) {
+    Shell("xdotool windowsize " + std::to_string(Main) + " 640 520");
+    Wait(0.5);
+    int width = 0, height = 0;
+    WindowSize(Main, width, height);
+    EXPECT_EQ(width, 492);
+    ASSERT_EQ(height, 520);
+    TShot shot = Screenshot(Main);
+    const int panelTop = height - 21 - 38; // the bar and the status bar keep their heights
+    for (int n : {0, 24, 49})
+        EXPECT_EQ(shot.Pixel(20 + 3 * n, panelTop + 14), DarkLed) << "LED " << n;
+    EXPECT_EQ(shot.Pixel(27, panelTop + 20), Green174);
+    EXPECT_EQ(shot.Pixel(20 + 3 * 24, PanelTop + 14), clBlack) << "the memo reaches further down";
 }
 
 TEST(NoSoundServer, WindowOpensAfterTheOpenFailureBoxAndClosesCleanly) {
