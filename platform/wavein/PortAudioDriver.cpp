@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
 constexpr auto AnswerBound = 400ms; // what a caller waits for PortAudio at most
-constexpr auto Silence = 1s;        // a running stream without a callback this long is dead
+constexpr auto Silence = 3s;        // a busy server may pause for a second or two; longer is dead
 constexpr auto FirstCallback = 4s;  // a sound server may take this long to feed a new stream
 constexpr auto RetryEvery = 1s;     // how often a dead stream is reopened
 constexpr auto WatchEvery = 100ms;  // how often the watchdog looks

@@ -23,10 +23,10 @@ namespace {
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
-constexpr auto AnswerBound = 400ms;         // what a caller waits for the server at most
-constexpr auto RetryEvery = 1s;             // how often a lost server or source is tried again
-constexpr auto KeepEvery = 100ms;           // how often the keeper looks
-constexpr auto Silence = 1s;                // a stream without audio this long has lost its server
+constexpr auto AnswerBound = 400ms; // what a caller waits for the server at most
+constexpr auto RetryEvery = 1s;     // how often a lost server or source is tried again
+constexpr auto KeepEvery = 100ms;   // how often the keeper looks
+constexpr auto Silence = 3s; // a busy server may pause for a second or two; longer, it is lost
 constexpr std::uint32_t HeaderBytes = 2048; // the callers' header size: one read fills one
 
 MMRESULT FromPulse(int error) {

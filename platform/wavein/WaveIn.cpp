@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
 constexpr auto PumpPeriod = 10ms;          // how often waiting audio is moved into headers
-constexpr auto RingSpan = 2s;              // audio a ring holds while no header is queued
+constexpr auto RingSpan = 4s;              // audio a ring holds while no header is queued
 constexpr auto LongestCatchUp = 1s;        // silence owed for a stall before the loss was seen
 constexpr auto QuietBeforeSilence = 200ms; // a lost stream's last audio may still trickle in
 std::atomic<std::uint64_t> Dropped{0};     // frames the caller never got as captured sound

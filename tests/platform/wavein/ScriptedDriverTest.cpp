@@ -150,7 +150,7 @@ TEST_F(ScriptedWaveInTest, AudioWaitsASecondAndMoreAndOnlyAFullRingDrops) {
     const std::uint64_t dropped = WaveInDroppedFrames();
     Feed(0, Ramp(48000, -24000)); // a second with no header queued
     EXPECT_EQ(WaveInDroppedFrames(), dropped);
-    const std::vector<std::int16_t> flood(480000, 1); // ten seconds more
+    const std::vector<std::int16_t> flood(960000, 1); // twenty seconds more
     Feed(0, flood);
     const std::uint64_t lost = WaveInDroppedFrames() - dropped;
     EXPECT_GT(lost, 0u);

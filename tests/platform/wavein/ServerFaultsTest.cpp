@@ -172,7 +172,8 @@ TEST_F(ServerFaults, FrozenServerCostsEachCallAtMostHalfASecond) {
         ~TThaw() { kill(Server, SIGCONT); }
     } thaw{server};
 
-    EXPECT_GT(BlocksDuring(3s), 20u) << "silence keeps the clock while the server is frozen";
+    // A server may pause for a while when busy; one that stays silent is taken for lost.
+    EXPECT_GT(BlocksDuring(5s), 40u) << "silence keeps the clock while the server is frozen";
 
     // Every call, and a second try of the one that had to give up, within the bound.
     for (int attempt = 0; attempt < 2; ++attempt) {

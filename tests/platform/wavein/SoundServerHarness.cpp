@@ -103,7 +103,8 @@ void HarnessTearDown() {
 void HarnessPlay(std::vector<std::int16_t> samples) {
     StopPlayer();
     WriteWave(WavePath, samples);
-    Player = Spawn({"paplay", "--latency-msec=20", "-d", SinkName(), WavePath});
+    // A roomy playback buffer: a player starved on a busy machine would leave gaps.
+    Player = Spawn({"paplay", "--latency-msec=100", "-d", SinkName(), WavePath});
 }
 
 void HarnessPump() {}
