@@ -10,6 +10,8 @@
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int TabHeight = 20; // the strip of tabs above the pages
@@ -92,8 +94,41 @@ void TStatusBar::SetSizeGrip(bool value) {
     Widget()->redraw();
 }
 
+namespace {
+
+// FLTK's tabs with the desktop's page frame: white on the top and left, black with a grey
+// inner line on the right and bottom, the top line open under the active tab.
+class TPages : public Fl_Tabs {
+  public:
+    TPages(int x, int y, int w, int h) : Fl_Tabs(x, y, w, h) {}
+    void draw() override {
+        Fl_Tabs::draw();
+        int left = x(), top = y() + TabHeight - 1, right = x() + w() - 1, bottom = y() + h() - 1;
+        int tabStart = right, tabEnd = right; // the active tab's columns
+        for (int column = left; column <= right; ++column)
+            if (value() != nullptr && which(column, y() + TabHeight / 2) == value()) {
+                tabStart = std::min(tabStart, column);
+                tabEnd = column;
+            }
+        fl_color(FlColor(clBtnHighlight));
+        fl_yxline(left, top, bottom - 1);
+        if (tabStart > left + 1)
+            fl_xyline(left, top, tabStart - 1);
+        if (tabEnd + 1 < right)
+            fl_xyline(tabEnd + 1, top, right - 1);
+        fl_color(FlColor(clBtnShadow));
+        fl_xyline(left + 1, bottom - 1, right - 1);
+        fl_yxline(right - 1, top + 1, bottom - 1);
+        fl_color(FL_BLACK);
+        fl_xyline(left, bottom, right);
+        fl_yxline(right, top, bottom);
+    }
+};
+
+} // namespace
+
 TPageControl::TPageControl(TComponent *owner) : TWinControl(owner) {
-    SetWidget(NewWidget<Fl_Tabs>(0, 0, 289, 193));
+    SetWidget(NewWidget<TPages>(0, 0, 289, 193));
 }
 
 Fl_Group *TPageControl::ClientGroup() const { return Widget()->as_group(); }

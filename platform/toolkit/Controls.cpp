@@ -220,7 +220,8 @@ void TFltkCanvas::Fill(const TRect &rect, TColor rgb) {
     Fl_Window *window = FWidget.window();
     if (window == nullptr || !window->shown())
         return;
-    if (Fl_Window::current() != window)
+    // Drawing outside a paint cycle: a clip left by the last cycle must not cut it.
+    if (Fl_Window::current() != window || fl_clip_region() != nullptr)
         window->make_current();
     int x0 = std::max(rect.Left, 0), x1 = std::min(rect.Right, FWidget.w());
     int y0 = std::max(rect.Top, 0), y1 = std::min(rect.Bottom, FWidget.h());

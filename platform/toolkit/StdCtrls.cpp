@@ -3,16 +3,19 @@
 #include "platform/toolkit/StdCtrls.h"
 
 #include "platform/toolkit/FltkSupport.h"
-#include "platform/toolkit/FormReader.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
+#include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <cstdlib>
 
 std::string FlLabel(const std::string &caption) {
@@ -53,6 +56,56 @@ void TLabel::ApplyLooks() {
     if (Widget()->parent() != nullptr)
         Widget()->parent()->redraw(); // no box of its own: the parent paints the background
 }
+
+// FLTK's editor shows its scroll bar only while the text overflows; a memo with ssVertical
+// shows one always, so the editor keeps its own bars hidden (the mouse wheel still scrolls
+// through them) and lends its scroll position to a bar beside it.
+class TMemo::TEditor : public Fl_Text_Editor {
+  public:
+    TEditor(int x, int y, int w, int h) : Fl_Text_Editor(x, y, w, h) {}
+    ~TEditor() override { Fl::remove_timeout(RedrawBar, FBar); }
+    void Follow(Fl_Scrollbar *bar) {
+        Fl::remove_timeout(RedrawBar, FBar);
+        FBar = bar;
+        if (FBar != nullptr)
+            FBar->callback(
+                [](Fl_Widget *bar, void *editor) {
+                    auto *self = static_cast<TEditor *>(editor);
+                    int line = static_cast<Fl_Scrollbar *>(bar)->value();
+                    if (line != self->mTopLineNum)
+                        self->scroll(line, self->mHorizOffset);
+                },
+                this);
+    }
+    void draw() override {
+        bool all = (damage() & FL_DAMAGE_ALL) != 0;
+        mVScrollBar->clear_visible();
+        mHScrollBar->clear_visible();
+        Fl_Text_Editor::draw();
+        if (all) {
+            // Where a bar of its own would lie, FLTK draws nothing: the background goes there.
+            int right = x() + w() - Fl::box_dw(box()) + Fl::box_dx(box());
+            int textRight = text_area.x + text_area.w;
+            fl_color(color());
+            if (right > textRight)
+                fl_rectf(textRight, text_area.y, right - textRight, text_area.h);
+        }
+        if (FBar == nullptr)
+            return;
+        // As FLTK sets its own bar: the top line, the lines in view, the lines in all.
+        int top = mTopLineNum, shown = mNVisibleLines, total = mNBufferLines + 2;
+        if (FBar->value() != top || FBar->slider_size() != float(shown) / float(total)) {
+            FBar->value(top, shown, 1, total);
+            // Not now: this drawing pass may clip the bar away and then forget it.
+            Fl::add_timeout(0.0, RedrawBar, FBar);
+        }
+    }
+
+  private:
+    static void RedrawBar(void *bar) { static_cast<Fl_Scrollbar *>(bar)->redraw(); }
+
+    Fl_Scrollbar *FBar = nullptr; // the bar that shows and sets the position
+};
 
 TMemo::TMemo(TComponent *owner) : TControl(owner), FBuffer(new Fl_Text_Buffer) {
     SetWidget(NewWidget<Fl_Group>(0, 0, 185, 89));
@@ -131,10 +184,12 @@ void TMemo::Realize() {
     if (FEditor != nullptr)
         return;
     auto *group = Widget()->as_group();
-    FEditor = NewWidget<Fl_Text_Editor>(group->x(), group->y(), group->w(), group->h());
+    FEditor = NewWidget<TEditor>(group->x(), group->y(), group->w(), group->h());
     FEditor->buffer(FBuffer);
     group->add(FEditor);
-    group->resizable(FEditor);
+    FBar = NewWidget<Fl_Scrollbar>(group->x(), group->y(), Fl::scrollbar_size(), group->h());
+    FBar->linesize(3);
+    group->add(FBar);
     ApplyLooks();
     FollowEnd();
 }
@@ -142,14 +197,24 @@ void TMemo::Realize() {
 void TMemo::ApplyLooks() {
     if (FEditor == nullptr)
         return;
-    FEditor->resize(Widget()->x(), Widget()->y(), Widget()->w(), Widget()->h());
+    int x = Widget()->x(), y = Widget()->y(), w = Widget()->w(), h = Widget()->h();
+    if (FScrollBars == ssVertical) {
+        int bar = std::min(Fl::scrollbar_size(), w);
+        FEditor->resize(x, y, w - bar, h);
+        FBar->resize(x + w - bar, y, bar, h);
+        FBar->show();
+        FEditor->Follow(FBar);
+    } else {
+        FEditor->resize(x, y, w, h);
+        FBar->hide();
+        FEditor->Follow(nullptr);
+    }
     FEditor->box(FL_DOWN_BOX);
     FEditor->color(FlColor(Color()));
     FEditor->textfont(FlFontFace(Font()));
     FEditor->textsize(FlFontSize(Font()));
     FEditor->textcolor(FlColor(Font().Color));
     FEditor->cursor_color(FlColor(Font().Color));
-    FEditor->scrollbar_align(FScrollBars == ssVertical ? FL_ALIGN_RIGHT : 0);
     FEditor->wrap_mode(FWordWrap ? Fl_Text_Display::WRAP_AT_BOUNDS : Fl_Text_Display::WRAP_NONE, 0);
     if (FReadOnly)
         FEditor->deactivate();
@@ -189,8 +254,29 @@ void TCheckBox::ApplyLooks() {
     FButton->labelcolor(FlColor(Font().Color));
 }
 
+namespace {
+
+// FLTK's input with a list, whose list drops below the whole field at the field's width (at
+// least), as desktop combo boxes do, rather than beside its arrow.
+class TDropDown : public Fl_Input_Choice {
+  public:
+    TDropDown(int x, int y, int w, int h) : Fl_Input_Choice(x, y, w, h) {}
+    int handle(int event) override {
+        Fl_Menu_Button *button = menubutton();
+        if (event != FL_PUSH || !Fl::event_inside(button) || button->menu() == nullptr ||
+            button->menu()->text == nullptr)
+            return Fl_Input_Choice::handle(event);
+        const Fl_Menu_Item *chosen = button->menu()->pulldown(x(), y(), w(), h(), nullptr, button);
+        if (chosen != nullptr)
+            button->picked(chosen); // runs the entry's callback, as a choice in FLTK's own list
+        return 1;
+    }
+};
+
+} // namespace
+
 TComboBox::TComboBox(TComponent *owner) : TControl(owner) {
-    FChoice = NewWidget<Fl_Input_Choice>(0, 0, 145, 21);
+    FChoice = NewWidget<TDropDown>(0, 0, 145, 21);
     FChoice->when(FL_WHEN_CHANGED);
     FChoice->callback([](Fl_Widget *, void *data) { static_cast<TComboBox *>(data)->UserEdited(); },
                       this);

@@ -7,7 +7,7 @@
 #include <vector>
 
 class Fl_Text_Buffer;
-class Fl_Text_Editor;
+class Fl_Scrollbar;
 class Fl_Check_Button;
 class Fl_Input_Choice;
 
@@ -70,10 +70,12 @@ class TMemo : public TControl {
     void ApplyLooks() override;
 
   private:
+    class TEditor;
     void FollowEnd();
 
     Fl_Text_Buffer *FBuffer;           // the text, owned; outlives the editor
-    Fl_Text_Editor *FEditor = nullptr; // built once a display is there
+    TEditor *FEditor = nullptr;        // built once a display is there
+    Fl_Scrollbar *FBar = nullptr;      // with ssVertical, shown whether needed or not
     TScrollStyle FScrollBars = ssNone; // a vertical scroll bar or none
     bool FWordWrap = true;             // long lines wrap at the memo's width
     bool FReadOnly = false;            // the user cannot edit

@@ -177,6 +177,44 @@ TEST_F(OnScreen, PicturesDrawnInCodeShowInImageButtonAndWindowIcon) {
     EXPECT_EQ(shown[2] & 0xFFFFFFFF, 0xFFFF0000u);
 }
 
+TEST_F(OnScreen, MemoAlwaysShowsOneVerticalBarAndPagesShowTheirFrame) {
+    Main->Show();
+    Settle();
+    // The memo fills columns 0 to 491 above row 352, its bar 16 columns at the right.
+    auto barColumns = [this] {
+        TShot shot = Screenshot(*Window);
+        std::string row; // per column from 440: '.' black, 'b' anything else
+        for (int x = 440; x < 492; ++x)
+            row += shot.Pixel(x, 176) == clBlack ? '.' : 'b';
+        return row;
+    };
+    // One bar: 16 columns or more of it in the last 18, black text area up to column 473.
+    auto oneBar = [](const std::string &row) {
+        return std::count(row.end() - 18, row.end(), 'b') >= 16 &&
+               row.substr(0, 34) == std::string(34, '.');
+    };
+    std::string empty = barColumns();
+    EXPECT_TRUE(oneBar(empty)) << "empty memo: " << empty;
+    for (int i = 0; i < 60; ++i)
+        Main->Memo1->Lines.Add(">" + std::to_string(i));
+    Settle();
+    std::string full = barColumns();
+    EXPECT_TRUE(oneBar(full)) << "overflowing memo: " << full;
+
+    TTestSettingsForm *settings = nullptr;
+    Application.CreateForm(settings);
+    settings->Show();
+    Settle();
+    // The page control fills the 235 x 124 client area, its tabs the first 20 rows.
+    TShot pages = Screenshot(*settings->Widget()->as_window());
+    ASSERT_EQ(pages.Width, 235);
+    EXPECT_EQ(pages.Pixel(0, 60), RGB(255, 255, 255));
+    EXPECT_EQ(pages.Pixel(200, 19), RGB(255, 255, 255)) << "top edge right of the tab";
+    EXPECT_EQ(pages.Pixel(233, 60), RGB(128, 128, 128));
+    EXPECT_EQ(pages.Pixel(234, 60), RGB(0, 0, 0));
+    EXPECT_EQ(pages.Pixel(100, 123), RGB(0, 0, 0));
+}
+
 TEST_F(OnScreen, FirstShowingCentresTheFormOnTheScreen) {
     Main->Show();
     Settle();
@@ -300,9 +338,13 @@ TEST_F(OnScreen, PostedMessagesKeepComingWhileTheComboListIsHeldOpen) {
 
     LPARAM longest = 0;
     int insideList = 0; // dispatched while the list held the pointer grab
+    TRect list;         // where the list lay on the screen
     Main->OnMessage = [&](TMessage &message) {
         longest = std::max(longest, NowMicroseconds() - message.LParam);
-        insideList += Fl::grab() != nullptr;
+        if (Fl_Window *open = Fl::grab()) {
+            ++insideList;
+            list = {open->x(), open->y(), open->x() + open->w(), open->y() + open->h()};
+        }
     };
     Fl_Widget *field = combo.Widget();
     char open[160];
@@ -329,6 +371,11 @@ TEST_F(OnScreen, PostedMessagesKeepComingWhileTheComboListIsHeldOpen) {
     std::printf("longest post-to-dispatch delay: %.1f ms; %d messages inside the list\n",
                 double(longest) / 1000, insideList);
     EXPECT_GT(insideList, 0) << "the list was open while messages came";
+    // The list dropped below the whole field, at least as wide.
+    Fl_Window *window = settings->Widget()->as_window();
+    EXPECT_EQ(list.Left, window->x() + field->x());
+    EXPECT_EQ(list.Top, window->y() + field->y() + field->h());
+    EXPECT_GE(list.Right - list.Left, field->w());
     EXPECT_LT(longest, 250000) << "microseconds from post to dispatch";
     EXPECT_FALSE(PostedMessagesPending());
 }
