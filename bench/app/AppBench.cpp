@@ -79,14 +79,14 @@ class TWatchedForm : public TMainTaviForm {
     }
 };
 
-// Plays rounds of keys into the sink through a 50 ms queue until the run is over, then asks the
+// Plays rounds of keys into the sink through a 200 ms queue until the run is over, then asks the
 // window to close. A key's end sounds when its last sample has been written and the queue
 // ahead of it has played.
 void Play(HWND window, double seconds, const std::string &sink) {
     pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 1};
     pa_buffer_attr queue{};
     queue.maxlength = std::uint32_t(-1);
-    queue.tlength = 4800; // 50 ms: a shorter queue runs dry on a loaded machine and splits keys
+    queue.tlength = 19200; // 200 ms: a short queue runs dry on a loaded machine and splits keys
     queue.prebuf = std::uint32_t(-1);
     queue.minreq = std::uint32_t(-1);
     queue.fragsize = std::uint32_t(-1);
