@@ -135,21 +135,22 @@ class TServer {
         return Context == nullptr || pa_context_get_state(Context) == PA_CONTEXT_FAILED;
     }
     // Runs an operation started by start(context) until it completes or the deadline passes;
-    // cancels it when late, so that its callback never runs afterwards.
+    // cancels it when late, so that its callback never runs afterwards. True when it completed.
     bool Run(const std::function<pa_operation *(pa_context *)> &start,
              TClock::time_point deadline) {
         pa_operation *operation = Locked([&] { return Context ? start(Context) : nullptr; });
         if (operation == nullptr)
             return false;
-        const bool done = WaitFor(
-            [&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, deadline);
-        Locked([&] {
+        WaitFor([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; },
+                deadline);
+        // Done, not cancelled by a connection that died meanwhile.
+        return Locked([&] {
+            const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
             if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
                 pa_operation_cancel(operation);
             pa_operation_unref(operation);
-            return 0;
+            return done;
         });
-        return done;
     }
 
     pa_threaded_mainloop *Loop;       // libpulse's thread
