@@ -163,6 +163,8 @@ void BM_DroppedDuringUiStall(benchmark::State &state) {
         while (Posted.try_acquire()) {
         }
         DispatchPostedMessages();
+        if (PostedMessagesPending())
+            OnPost();
         const auto settle = TClock::now() + 100ms;
         while (TClock::now() < settle)
             capture.Pump();
