@@ -45,21 +45,21 @@ class TStatusBar::TWidget : public Fl_Widget {
         int left = x();
         for (int i = 0; i < FBar.Panels.Count(); ++i) {
             TStatusPanel &panel = FBar.Panels[i];
-            int top = y() + 2, FWidth = panel.Width(), height = h() - 2;
+            int top = y() + 2, width = panel.Width(), height = h() - 2;
             if (panel.Bevel() == pbLowered) {
                 fl_color(FlColor(clBtnShadow));
-                fl_xyline(left, top, left + FWidth - 2);
+                fl_xyline(left, top, left + width - 2);
                 fl_yxline(left, top, top + height - 2);
                 fl_color(FlColor(clBtnHighlight));
-                fl_xyline(left, top + height - 1, left + FWidth - 1);
-                fl_yxline(left + FWidth - 1, top, top + height - 1);
+                fl_xyline(left, top + height - 1, left + width - 1);
+                fl_yxline(left + width - 1, top, top + height - 1);
             }
-            fl_push_clip(left + 2, top + 1, FWidth - 4, height - 2);
+            fl_push_clip(left + 2, top + 1, width - 4, height - 2);
             fl_color(FlColor(font.Color));
             fl_draw(panel.Text().c_str(), left + 2,
                     top + (height + fl_height()) / 2 - fl_descent());
             fl_pop_clip();
-            left += FWidth + 2;
+            left += width + 2;
         }
         if (FBar.SizeGrip()) {
             int right = x() + w() - 1, bottom = y() + h() - 1;

@@ -13,13 +13,13 @@ class Fl_Widget;
 template <class W, class... A> W *NewWidget(A &&...args) {
     Fl_Group *current = Fl_Group::current();
     Fl_Group::current(nullptr);
-    W *FWidget = new W(std::forward<A>(args)...);
+    W *widget = new W(std::forward<A>(args)...);
     if constexpr (std::is_base_of_v<Fl_Group, W>) {
-        FWidget->end();
-        FWidget->resizable(nullptr); // our own alignment places the children
+        widget->end();
+        widget->resizable(nullptr); // our own alignment places the children
     }
     Fl_Group::current(current);
-    return FWidget;
+    return widget;
 }
 
 // The FLTK font for a font: Courier faces fixed, every other face proportional.

@@ -1,5 +1,7 @@
 // The toolkit's own classes as form descriptions know them: each class with the
-// properties it streams, each property written through its control's setter.
+// properties it streams, each through its control's setter. The tables sit here, not
+// beside their classes, so that the controls know nothing of descriptions and one call
+// registers every class. A class above the toolkit registers itself (TLedDisplay).
 #include "platform/toolkit/ComCtrls.h"
 #include "platform/toolkit/ExtCtrls.h"
 #include "platform/toolkit/FormReader.h"

@@ -69,9 +69,9 @@ class TMemo::TEditor : public Fl_Text_Editor {
         FBar = bar;
         if (FBar != nullptr)
             FBar->callback(
-                [](Fl_Widget *bar, void *editor) {
+                [](Fl_Widget *scrollbar, void *editor) {
                     auto *self = static_cast<TEditor *>(editor);
-                    int line = static_cast<Fl_Scrollbar *>(bar)->value();
+                    int line = static_cast<Fl_Scrollbar *>(scrollbar)->value();
                     if (line != self->mTopLineNum)
                         self->scroll(line, self->mHorizOffset);
                 },
