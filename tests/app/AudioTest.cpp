@@ -104,13 +104,16 @@ TEST_F(Audio, ChangingTheDeviceWhileKeysPlayRestartsAndKeysStillArrive) {
     std::thread letters([] { Play(KeySequence("ABCD*#ABCD", 0.1, 0.25), SecondSink); });
     Wait(1.2);
     // The list's button at the right end of the device box, then the second entry of the list
-    // that opens below it.
-    const bool listOpened = ClickAndAwaitWindow(settings, 197, 58);
-    if (listOpened)
-        Click(settings, 223, 94);
+    // that opens.
+    const unsigned long list = ClickAndAwaitWindow(settings, 197, 58);
+    int width = 0, height = 0;
+    if (list != 0) {
+        WindowSize(list, width, height);
+        Click(list, width / 2, height * 3 / 4); // the second of its two entries
+    }
     digits.join();
     letters.join();
-    ASSERT_TRUE(listOpened);
+    ASSERT_NE(list, 0u);
     Wait(1.6);
     TShot after = Screenshot(Main);
     bool statusChanged = false;

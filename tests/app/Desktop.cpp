@@ -185,24 +185,29 @@ void Click(unsigned long window, int x, int y) {
 
 namespace {
 
-int VisibleWindows() {
-    std::string ids = Shell("xdotool search --onlyvisible --name '' 2>/dev/null").Out;
-    return int(std::count(ids.begin(), ids.end(), '\n'));
+std::vector<unsigned long> VisibleWindows() {
+    std::istringstream ids(Shell("xdotool search --onlyvisible --name '' 2>/dev/null").Out);
+    std::vector<unsigned long> found;
+    for (unsigned long id = 0; ids >> id;)
+        found.push_back(id);
+    return found;
 }
 
 } // namespace
 
-bool ClickAndAwaitWindow(unsigned long window, int x, int y, double seconds) {
-    const int before = VisibleWindows();
+unsigned long ClickAndAwaitWindow(unsigned long window, int x, int y, double seconds) {
+    const std::vector<unsigned long> before = VisibleWindows();
     Click(window, x, y);
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (VisibleWindows() <= before) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
+    do {
+        for (unsigned long id : VisibleWindows())
+            if (std::find(before.begin(), before.end(), id) == before.end()) {
+                Wait(0.1); // drawn
+                return id;
+            }
         Wait(0.05);
-    }
-    Wait(0.1); // drawn
-    return true;
+    } while (std::chrono::steady_clock::now() < end);
+    return 0;
 }
 
 void Keys(const std::string &keys) { Shell("xdotool key --delay 30 " + keys); }

@@ -61,8 +61,8 @@ void Keys(const std::string &keys);
 // Selects the memo's whole text at (x, y) of the window, copies it, and returns the clipboard.
 std::string CopyAll(unsigned long window, int x, int y);
 // Clicks at (x, y) of the window and waits up to the timeout until a further window shows (a
-// drop-down list, a box); false if none did.
-bool ClickAndAwaitWindow(unsigned long window, int x, int y, double seconds = 5);
+// drop-down list, a box); returns its id, or 0 if none showed.
+unsigned long ClickAndAwaitWindow(unsigned long window, int x, int y, double seconds = 5);
 // Asks the window to close, as a click on its close box does.
 void CloseWindow(unsigned long window);
 // Lets the program run for a while.
