@@ -83,10 +83,18 @@ class TCapture final : public TMessageTarget {
         ++Blocks;
         waveInAddBuffer(Handle, reinterpret_cast<WAVEHDR *>(message.LParam), sizeof(WAVEHDR));
     }
+    // Until sixteen blocks in a row came with no frame counted as lost (at most ten seconds).
     void WaitForFlow() {
-        const auto deadline = TClock::now() + 5s;
-        while (Blocks < 8 && TClock::now() < deadline)
+        const auto deadline = TClock::now() + 10s;
+        std::uint64_t lost = WaveInDroppedFrames();
+        std::size_t from = Blocks;
+        while (Blocks < from + 16 && TClock::now() < deadline) {
             Pump();
+            if (WaveInDroppedFrames() != lost) {
+                lost = WaveInDroppedFrames();
+                from = Blocks;
+            }
+        }
         Delays.clear();
     }
 

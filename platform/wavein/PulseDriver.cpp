@@ -26,7 +26,8 @@ using TClock = std::chrono::steady_clock;
 constexpr auto AnswerBound = 400ms; // what a caller waits for the server at most
 constexpr auto RetryEvery = 1s;     // how often a lost server or source is tried again
 constexpr auto KeepEvery = 100ms;   // how often the keeper looks
-constexpr auto Silence = 3s; // a busy server may pause for a second or two; longer, it is lost
+constexpr auto Silence = 3s;   // a busy server may pause for a second or two; longer, it is lost
+constexpr auto FirstRead = 4s; // a server may take this long to feed a new stream
 constexpr std::uint32_t HeaderBytes = 2048; // the callers' header size: one read fills one
 
 MMRESULT FromPulse(int error) {
@@ -172,6 +173,7 @@ struct TStreamState {
     TClock::time_point LastAttempt{};    // when a reconnection was last begun (keeper)
     std::uint64_t SeenBeats = 0;         // reads at the keeper's last look
     TClock::time_point LastBeat{};       // when they last moved
+    bool Flowing = false;                // reads came since the stream was last connected
 
     explicit TStreamState(TServer &server) : Server(server) {}
 
@@ -214,6 +216,9 @@ struct TStreamState {
     // Begins recording from the source; lock held. False when the server is not there.
     bool Connect() {
         Drop();
+        SeenBeats = Beats.load();
+        LastBeat = TClock::now();
+        Flowing = false;
         if (Server.Context == nullptr || pa_context_get_state(Server.Context) != PA_CONTEXT_READY)
             return false;
         Stream = pa_stream_new(Server.Context, "Ombrel capture", &Spec, nullptr);
@@ -296,6 +301,7 @@ class TKeeper {
     void Look(TStreamState &state, TClock::time_point now) {
         const std::uint64_t beats = state.Beats.load();
         if (!state.Wanted.load() || beats != state.SeenBeats) {
+            state.Flowing = state.Flowing || (state.Wanted.load() && beats != state.SeenBeats);
             state.SeenBeats = beats;
             state.LastBeat = now;
             if (state.Wanted.load() && state.StreamState() == PA_STREAM_READY)
@@ -303,7 +309,7 @@ class TKeeper {
             return;
         }
         const bool ended = !PA_STREAM_IS_GOOD(state.StreamState());
-        if (!ended && now - state.LastBeat < Silence)
+        if (!ended && now - state.LastBeat < (state.Flowing ? Silence : FirstRead))
             return;
         // Gone, or silent: a frozen server keeps the stream but sends nothing.
         state.Sink->SetLive(false);
