@@ -156,6 +156,7 @@ TEST_F(WaveInContract, PlayedSoundComesBackInHeadersInQueueOrder) {
         EXPECT_EQ(waveInAddBuffer(handle, header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     };
     Queue(handle);
+    const std::uint64_t lost = WaveInDroppedFrames();
     ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
     // A source may join mid-stream on its first block; play once audio flows.
     ASSERT_TRUE(WaitFor([&] { return order.size() >= 2; }));
@@ -183,6 +184,9 @@ TEST_F(WaveInContract, PlayedSoundComesBackInHeadersInQueueOrder) {
     EXPECT_EQ(Window.Messages.front().WParam, reinterpret_cast<WPARAM>(handle));
     for (std::size_t i = 0; i < order.size(); ++i)
         ASSERT_EQ(order[i], i % 4) << "notification " << i;
+    // A server slow to feed a new stream (two seconds for a fresh one) is waited for, not
+    // taken for lost and filled in with silence.
+    EXPECT_EQ(WaveInDroppedFrames(), lost);
 }
 
 TEST_F(WaveInContract, ResetReturnsEveryQueuedHeaderAndCloseComesLast) {
