@@ -31,7 +31,8 @@ class TMainTaviForm : public TForm, public TEngineHost {
     TSpeedButton *SpeedButton2 = nullptr; // "Settings"
     TCheckBox *cbAgc = nullptr;           // automatic gain on or off
 
-    // Fills WaveFormat, creates the recording control (Idle), centres the window on screen.
+    // Draws the scale and the icon, fills WaveFormat, creates the recording control (Idle) and
+    // centres the window on screen.
     void FormCreate(TObject *Sender);
     // Device 0, the device list, the start of the recording, then ">" in the memo.
     void FormShow(TObject *Sender);
