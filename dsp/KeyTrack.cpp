@@ -9,35 +9,37 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 
 namespace {
 
 constexpr int SumLength = (2 * EnvelopeReach) / 3 + 1; // 161: three sums reach 240 either side
 constexpr double PresentShare = 0.25; // a quarter of the reference amplitude: still sounding
 constexpr double EdgeShare = 0.5;     // half the level beside an edge: the edge itself
-constexpr int FirstLookBack = 4096;   // the look back starts with this
+constexpr int FirstLookBack = 2048;   // the look back starts with this
 constexpr int RenormaliseEvery = 256; // samples between exact phasors
 constexpr double TwoPi = 6.283185307179586477;
 
 static_assert(3 * (SumLength - 1) == 2 * EnvelopeReach);
 
-// out[i] := the sum of in[i .. i + SumLength - 1]; out is SumLength - 1 shorter than in.
-void RunningSum(const std::vector<std::complex<double>> &in,
-                std::vector<std::complex<double>> &out) {
-    out.clear();
-    if (in.size() < static_cast<std::size_t>(SumLength)) {
-        return;
+// x[i] := the sum of x[i .. i + SumLength - 1], in place, for the first count - SumLength + 1
+// values; returns that count (0 when x is shorter than one sum).
+std::size_t RunningSum(std::vector<double> &x, std::size_t count) {
+    if (count < static_cast<std::size_t>(SumLength)) {
+        return 0;
     }
-    std::complex<double> sum = 0.0;
+    double sum = 0.0;
     for (int k = 0; k < SumLength; ++k) {
-        sum += in[k];
+        sum += x[k];
     }
-    out.push_back(sum);
-    for (std::size_t i = SumLength; i < in.size(); ++i) {
-        sum += in[i] - in[i - SumLength];
-        out.push_back(sum);
+    const std::size_t out = count - SumLength + 1;
+    for (std::size_t i = 0; i < out; ++i) {
+        const double first = x[i];
+        x[i] = sum;
+        if (i + SumLength < count) {
+            sum += x[i + SumLength] - first;
+        }
     }
+    return out;
 }
 
 } // namespace
@@ -47,24 +49,33 @@ void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::vect
     if (count <= static_cast<std::size_t>(2 * EnvelopeReach)) {
         return;
     }
+    // The tone moved down to 0 Hz: x times e^(-i step n), the phasor turned by a rotation and
+    // set afresh now and then so that its length stays 1.
     const double step = TwoPi * hz / BlockRate;
-    const std::complex<double> turn = std::polar(1.0, -step);
-    std::vector<std::complex<double>> a(count), b;
-    std::complex<double> phasor = 1.0;
+    const double turnRe = std::cos(step), turnIm = -std::sin(step);
+    std::vector<double> re(count), im(count);
+    double pRe = 1.0, pIm = 0.0;
     for (std::size_t n = 0; n < count; ++n) {
         if (n % RenormaliseEvery == 0) {
-            phasor = std::polar(1.0, -step * static_cast<double>(n));
+            const double angle = step * static_cast<double>(n);
+            pRe = std::cos(angle);
+            pIm = -std::sin(angle);
         }
-        a[n] = static_cast<double>(x[n]) * phasor;
-        phasor *= turn;
+        re[n] = x[n] * pRe;
+        im[n] = x[n] * pIm;
+        const double nextRe = pRe * turnRe - pIm * turnIm;
+        pIm = pRe * turnIm + pIm * turnRe;
+        pRe = nextRe;
     }
-    RunningSum(a, b);
-    RunningSum(b, a);
-    RunningSum(a, b);
+    std::size_t length = count;
+    for (int pass = 0; pass < 3; ++pass) {
+        RunningSum(re, length);
+        length = RunningSum(im, length);
+    }
     constexpr double Scale = 2.0 / (1.0 * SumLength * SumLength * SumLength);
-    out.resize(b.size());
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        out[i] = std::abs(b[i]) * Scale;
+    out.resize(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        out[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]) * Scale;
     }
 }
 

@@ -55,6 +55,14 @@ void ChainOverRealisticMix(benchmark::State &state) {
 }
 BENCHMARK(ChainOverRealisticMix)->ArgName("strict")->Arg(0)->Arg(1);
 
+// Nothing but dialling, a key every 80 ms: the most work strict mode's key confirmation can get.
+void ChainOverDialling(benchmark::State &state) {
+    const std::vector<TBlockSamples> blocks =
+        ToBlocks(ToPcm(KeySequence("0612345789#4471*209DABC", 0.04, 0.04)));
+    RunChain(state, blocks, false, state.range(0) != 0);
+}
+BENCHMARK(ChainOverDialling)->ArgName("strict")->Arg(0)->Arg(1);
+
 // The windows of the mix (1024 samples every 512) in which the detector finds a key, as strict
 // mode's checks receive them: the processed window, the one two hops before, the key's tones.
 struct TWindowCall {
