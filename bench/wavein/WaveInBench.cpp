@@ -1,7 +1,8 @@
 // Live capture through the program's driver, beside a PulseAudio server: how
 // long a filled header waits before the UI thread handles its notification,
-// what capture costs in CPU, and how much audio a 200 ms stall of the UI
-// thread loses. Run under tests/support/run-with-pulse.sh.
+// what capture costs in CPU, how much audio a 200 ms stall of the UI thread
+// loses, and what a call costs while the server is frozen. Run under
+// tests/support/run-with-pulse.sh.
 #include "platform/wavein/WaveIn.h"
 
 #include <benchmark/benchmark.h>
@@ -10,8 +11,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <semaphore>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -180,6 +185,43 @@ void BM_DroppedDuringUiStall(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_DroppedDuringUiStall)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+// What a call costs the UI thread while the sound server is frozen (SIGSTOP): a format
+// query and a device listing each give up after the driver's bound.
+void BM_CallsWhileServerFrozen(benchmark::State &state) {
+    const char *control = std::getenv("OMBREL_PULSE_CONTROL");
+    FILE *pipe = control != nullptr ? popen((std::string(control) + " pid").c_str(), "r") : nullptr;
+    int server = 0;
+    if (pipe != nullptr) {
+        if (std::fscanf(pipe, "%d", &server) != 1)
+            server = 0;
+        pclose(pipe);
+    }
+    if (server <= 0) {
+        state.SkipWithError("run under tests/support/run-with-pulse.sh");
+        return;
+    }
+    waveInGetNumDevs();
+    for (auto _ : state) {
+        kill(server, SIGSTOP);
+        const auto query = TClock::now();
+        waveInOpen(nullptr, WAVE_MAPPER, &Mono48k16, 0, 0, WAVE_FORMAT_QUERY);
+        const auto count = TClock::now();
+        waveInGetNumDevs();
+        const auto done = TClock::now();
+        kill(server, SIGCONT);
+        state.counters["query_ms"] =
+            std::chrono::duration<double, std::milli>(count - query).count();
+        state.counters["count_ms"] =
+            std::chrono::duration<double, std::milli>(done - count).count();
+        // Thawed, the driver answers again before the next round.
+        const auto deadline = TClock::now() + 5s;
+        while (waveInOpen(nullptr, WAVE_MAPPER, &Mono48k16, 0, 0, WAVE_FORMAT_QUERY) != 0 &&
+               TClock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+    }
+}
+BENCHMARK(BM_CallsWhileServerFrozen)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

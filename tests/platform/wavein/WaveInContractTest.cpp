@@ -375,22 +375,25 @@ TEST_F(WaveInContract, DeviceLossKeepsTimeWithSilenceAndTheSameHandleHearsItsRet
     HarnessPlay(Tone(852, 1477, 48000));
     ASSERT_TRUE(WaitFor([&] { return Count(MM_WIM_DATA) >= 2; }));
 
-    // Gone: full headers of silence keep coming, about as fast as sound would, and count as lost.
+    // Gone: full headers of silence keep coming, about as fast as sound would, and count as
+    // lost. The silence owed for the moments before the loss was seen comes first, at once.
+    const std::uint64_t lostAtLoss = WaveInDroppedFrames();
     HarnessLoseDevice();
-    ASSERT_TRUE(WaitFor([&] {
-        return captured.size() >= 4096 &&
-               std::all_of(captured.end() - 4096, captured.end(), [](auto s) { return s == 0; });
-    })) << "no silence after the device went";
+    ASSERT_TRUE(WaitFor([&] { return WaveInDroppedFrames() > lostAtLoss; }, 10s))
+        << "no silence after the device went";
+    const auto caughtUp = std::chrono::steady_clock::now() + 1200ms;
+    WaitFor([&] { return std::chrono::steady_clock::now() > caughtUp; });
     const std::uint64_t lostBefore = WaveInDroppedFrames();
     const std::size_t blocksBefore = Count(MM_WIM_DATA);
     const auto measured = std::chrono::steady_clock::now();
-    WaitFor([&] { return std::chrono::steady_clock::now() > measured + 500ms; });
+    WaitFor([&] { return std::chrono::steady_clock::now() > measured + 1s; });
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - measured).count();
     const double blocks = static_cast<double>(Count(MM_WIM_DATA) - blocksBefore);
     EXPECT_GT(blocks, 0.5 * seconds * 48000 / 1024) << "silence comes too slowly";
     EXPECT_LT(blocks, 2.0 * seconds * 48000 / 1024 + 4) << "silence comes too fast";
     EXPECT_GE(WaveInDroppedFrames() - lostBefore, static_cast<std::uint64_t>(blocks - 4) * 1024);
+    EXPECT_TRUE(std::all_of(captured.end() - 4096, captured.end(), [](auto s) { return s == 0; }));
 
     // Back: the same handle, started once, hears the device again. A sink loaded afresh
     // takes the server itself about two seconds to deliver; the rest is the driver's.
