@@ -135,20 +135,25 @@ double TimeToSound(TCapture &capture, bool server) {
         server ? 0
                : Spawn({"pacat", "--playback", "--raw", "--format=s16le", "--rate=48000",
                         "--channels=1", "--latency-msec=20", "-d", "dtmf", "/dev/zero"});
-    // Flowing: half a second of audio has come in since the last frame of silence.
+    // Flowing: half a second of audio has come in with no frame of silence since; the time
+    // is that of the first of those blocks.
     std::uint64_t lost = WaveInDroppedFrames();
-    auto lastLoss = back;
     std::uint64_t framesAtLoss = capture.Frames;
+    auto firstAudio = TClock::time_point{};
     double seconds = -1;
     while (Since(back) < 10) {
         capture.PumpUntil(TClock::now() + 5ms);
         if (WaveInDroppedFrames() != lost) {
             lost = WaveInDroppedFrames();
-            lastLoss = TClock::now();
             framesAtLoss = capture.Frames;
-        } else if (capture.Frames - framesAtLoss >= 24000) {
-            seconds = std::chrono::duration<double>(lastLoss - back).count();
-            break;
+            firstAudio = {};
+        } else if (capture.Frames > framesAtLoss) {
+            if (firstAudio == TClock::time_point{})
+                firstAudio = TClock::now();
+            if (capture.Frames - framesAtLoss >= 24000) {
+                seconds = std::chrono::duration<double>(firstAudio - back).count();
+                break;
+            }
         }
     }
     if (player > 0) {

@@ -183,6 +183,7 @@ struct TStreamState {
         if (!state.Published.load(std::memory_order_acquire))
             return;
         state.Beats.fetch_add(1, std::memory_order_relaxed);
+        state.Sink->SetLive(true); // audio came: the source is there
         const void *data = nullptr;
         std::size_t bytes = 0;
         while (pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
@@ -206,10 +207,9 @@ struct TStreamState {
         auto &state = *static_cast<TStreamState *>(self);
         if (!state.Published.load(std::memory_order_acquire))
             return;
-        const pa_stream_state_t now = pa_stream_get_state(stream);
-        if (now == PA_STREAM_READY)
-            state.Sink->SetLive(true);
-        else if (!PA_STREAM_IS_GOOD(now))
+        // Live again only once audio comes (Read): a server may take a while to feed a new
+        // stream, and until then the handle keeps time with silence.
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
             state.Sink->SetLive(false);
     }
 
@@ -304,8 +304,6 @@ class TKeeper {
             state.Flowing = state.Flowing || (state.Wanted.load() && beats != state.SeenBeats);
             state.SeenBeats = beats;
             state.LastBeat = now;
-            if (state.Wanted.load() && state.StreamState() == PA_STREAM_READY)
-                state.Sink->SetLive(true);
             return;
         }
         const bool ended = !PA_STREAM_IS_GOOD(state.StreamState());
