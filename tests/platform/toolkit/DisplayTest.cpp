@@ -336,13 +336,15 @@ TEST_F(OnScreen, PostedMessagesKeepComingWhileTheComboListIsHeldOpen) {
     settings->Show();
     Settle();
 
-    LPARAM longest = 0;
-    int insideList = 0; // dispatched while the list held the pointer grab
-    TRect list;         // where the list lay on the screen
+    LPARAM longest = 0, longestInside = 0; // microseconds from post to dispatch
+    int insideList = 0;                    // dispatched while the list held the pointer grab
+    TRect list;                            // where the list lay on the screen
     Main->OnMessage = [&](TMessage &message) {
-        longest = std::max(longest, NowMicroseconds() - message.LParam);
+        LPARAM delay = NowMicroseconds() - message.LParam;
+        longest = std::max(longest, delay);
         if (Fl_Window *open = Fl::grab()) {
             ++insideList;
+            longestInside = std::max(longestInside, delay);
             list = {open->x(), open->y(), open->x() + open->w(), open->y() + open->h()};
         }
     };
@@ -368,8 +370,9 @@ TEST_F(OnScreen, PostedMessagesKeepComingWhileTheComboListIsHeldOpen) {
         Application.HandleMessage();
     poster.join();
     Application.ProcessMessages();
-    std::printf("longest post-to-dispatch delay: %.1f ms; %d messages inside the list\n",
-                double(longest) / 1000, insideList);
+    std::printf("longest post-to-dispatch delay: %.1f ms; inside the list: %.1f ms over %d "
+                "messages\n",
+                double(longest) / 1000, double(longestInside) / 1000, insideList);
     EXPECT_GT(insideList, 0) << "the list was open while messages came";
     // The list dropped below the whole field, at least as wide.
     Fl_Window *window = settings->Widget()->as_window();
