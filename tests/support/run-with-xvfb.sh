@@ -3,10 +3,11 @@
 # free display, and stops the server afterwards. Exit status: the command's.
 # With --openbox first, the openbox window manager runs on that display too,
 # so windows get real frames. Under LeakSanitizer, the font caches that the X
-# client libraries keep for the life of the process are not reported (lsan.supp).
+# client libraries keep for the life of the process are not reported (lsan.supp),
+# and no summary of them is printed: a program's standard error stays its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 with_wm=no
 if [ "${1:-}" = "--openbox" ]; then with_wm=yes; shift; fi
 work=$(mktemp -d)
