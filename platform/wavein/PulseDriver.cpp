@@ -163,19 +163,23 @@ class TServer {
 // the stream is disconnected, even after the handle that opened it is gone.
 struct TStreamState {
     TServer &Server;
-    std::shared_ptr<TCaptureSink> Sink;  // the handle's ring
-    std::string Source;                  // the source's name
-    pa_sample_spec Spec{};               // the format to capture
-    pa_stream *Stream = nullptr;         // under the lock
-    std::atomic<bool> Published{false};  // the fields above are set: callbacks may read them
-    std::atomic<bool> Wanted{false};     // the handle is started
-    std::atomic<std::uint64_t> Beats{0}; // reads so far
-    TClock::time_point LastAttempt{};    // when a reconnection was last begun (keeper)
-    std::uint64_t SeenBeats = 0;         // reads at the keeper's last look
-    TClock::time_point LastBeat{};       // when they last moved
-    bool Flowing = false;                // reads came since the stream was last connected
+    std::shared_ptr<TCaptureSink> Sink;      // the handle's ring
+    std::string Source;                      // the source's name
+    pa_sample_spec Spec{};                   // the format to capture
+    pa_stream *Stream = nullptr;             // under the lock
+    std::atomic<bool> Published{false};      // the fields above are set: callbacks may read them
+    std::atomic<bool> Wanted{false};         // the handle is started
+    std::atomic<std::uint64_t> Beats{0};     // reads so far
+    std::atomic<std::uint64_t> Callbacks{0}; // callbacks ended so far
+    TClock::time_point LastAttempt{};        // when a reconnection was last begun (keeper)
+    std::uint64_t SeenBeats = 0;             // reads at the keeper's last look
+    TClock::time_point LastBeat{};           // when they last moved
+    bool Flowing = false;                    // reads came since the stream was last connected
 
     explicit TStreamState(TServer &server) : Server(server) {}
+    // Every callback ended before the stream was dropped, under the loop's lock; the count
+    // they leave shows that order to the thread checker, which cannot see that lock.
+    ~TStreamState() { Callbacks.load(std::memory_order_acquire); }
 
     // Runs on libpulse's thread: copies, counts, nothing else.
     static void Read(pa_stream *stream, std::size_t, void *self) {
@@ -195,6 +199,7 @@ struct TStreamState {
             }
             pa_stream_drop(stream);
         }
+        state.Callbacks.fetch_add(1, std::memory_order_release);
     }
     static void Overflow(pa_stream *, void *self) {
         auto &state = *static_cast<TStreamState *>(self);
@@ -202,6 +207,7 @@ struct TStreamState {
             return;
         // How much the server threw away is not told; one header's worth is counted.
         state.Sink->Overflowed(HeaderBytes / pa_frame_size(&state.Spec));
+        state.Callbacks.fetch_add(1, std::memory_order_release);
     }
     static void Changed(pa_stream *stream, void *self) {
         auto &state = *static_cast<TStreamState *>(self);
@@ -211,6 +217,7 @@ struct TStreamState {
         // stream, and until then the handle keeps time with silence.
         if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
             state.Sink->SetLive(false);
+        state.Callbacks.fetch_add(1, std::memory_order_release);
     }
 
     // Begins recording from the source; lock held. False when the server is not there.
