@@ -422,10 +422,6 @@ TEST(Ending, AnExceptionFromAHandlerEndsTheProgramInOrderWithOneLine) {
         // main returns without running the loop: the forms go at exit, before the queue.
         {"norun", 0, "", false},
     };
-    // Under LeakSanitizer a leak is still reported, but not the list of suppressions used.
-    const char *lsan = std::getenv("LSAN_OPTIONS");
-    setenv("LSAN_OPTIONS",
-           (std::string(lsan != nullptr ? lsan : "") + ":print_suppressions=0").c_str(), 1);
     for (const TCase &c : cases) {
         TProcessResult result = RunProcess({FAILING_PROGRAM, c.Where});
         EXPECT_EQ(result.ExitCode, c.ExitCode) << c.Where;
