@@ -4,10 +4,10 @@
 // device or the sound server comes back audio flows again instead of silence.
 // Run beside a private server:
 //   tests/support/run-with-pulse.sh build/dev/bench/wavein/WaveInSoak [seconds] [returns]
+#include "bench/wavein/CaptureLoop.h"
 #include "platform/wavein/WaveIn.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +26,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-constexpr WAVEFORMATEX Mono48k16{WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
 
 std::counting_semaphore<1 << 20> Posted{0}; // one release per post into an empty queue
 
@@ -62,29 +60,14 @@ void RunToEnd(std::vector<std::string> args) {
         waitpid(pid, nullptr, 0);
 }
 
-// Four headers circulating between the driver and a UI thread that sleeps until woken.
-class TCapture final : public TMessageTarget {
+// The capture loop, counting the frames that come back.
+class TCapture final : public TCaptureLoop {
   public:
-    TCapture() : Window(AllocateWindowHandle(*this)) {
-        SetPostedMessageWakeUp([] { Posted.release(); });
-        if (waveInOpen(&Handle, WAVE_MAPPER, &Mono48k16, Window, 0, CALLBACK_WINDOW) != 0) {
+    TCapture() : TCaptureLoop([] { Posted.release(); }) {
+        if (!Opened()) {
             std::fprintf(stderr, "cannot open the default device\n");
             std::exit(1);
         }
-        for (std::size_t i = 0; i < Headers.size(); ++i) {
-            Headers[i].lpData = Buffers[i].data();
-            Headers[i].dwBufferLength = 2048;
-            waveInPrepareHeader(Handle, &Headers[i], sizeof(WAVEHDR));
-            waveInAddBuffer(Handle, &Headers[i], sizeof(WAVEHDR));
-        }
-        waveInStart(Handle);
-    }
-    ~TCapture() {
-        waveInReset(Handle);
-        waveInClose(Handle);
-        DispatchPostedMessages();
-        ReleaseWindowHandle(Window);
-        SetPostedMessageWakeUp(nullptr);
     }
     // Dispatches as things are posted, until the deadline. Messages posted while others
     // were handled found the queue busy and woke nobody: they are looked for, as the
@@ -98,18 +81,8 @@ class TCapture final : public TMessageTarget {
                 Posted.release();
         }
     }
-    void Dispatch(TMessage &message) override {
-        if (message.Msg != MM_WIM_DATA)
-            return;
-        auto *header = reinterpret_cast<WAVEHDR *>(message.LParam);
-        Frames += header->dwBytesRecorded / 2;
-        waveInAddBuffer(Handle, header, sizeof(WAVEHDR));
-    }
+    void OnData(const WAVEHDR &header) override { Frames += header.dwBytesRecorded / 2; }
 
-    HWND Window;
-    HWAVEIN Handle = nullptr;
-    std::array<WAVEHDR, 4> Headers{};
-    std::array<std::array<char, 2048>, 4> Buffers{};
     std::uint64_t Frames = 0; // frames handed back in headers
 };
 

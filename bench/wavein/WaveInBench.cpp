@@ -3,12 +3,12 @@
 // what capture costs in CPU, how much audio a 200 ms stall of the UI thread
 // loses, and what a call costs while the server is frozen. Run under
 // tests/support/run-with-pulse.sh.
+#include "bench/wavein/CaptureLoop.h"
 #include "platform/wavein/WaveIn.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -26,7 +26,6 @@ using TClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr WAVEFORMATEX Mono48k16{WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
-constexpr DWORD BufferBytes = 2048;
 
 std::atomic<TClock::rep> LastPost{0};       // when the capture thread last found the queue empty
 std::counting_semaphore<1 << 20> Posted{0}; // one release per such post
@@ -43,29 +42,10 @@ double Seconds(clockid_t clock) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Four headers circulating between the driver and a UI thread that sleeps until woken.
-class TCapture final : public TMessageTarget {
+// The capture loop, timing how long each wake-up's first notification waited.
+class TCapture final : public TCaptureLoop {
   public:
-    TCapture() : Window(AllocateWindowHandle(*this)) {
-        SetPostedMessageWakeUp(&OnPost);
-        if (waveInOpen(&Handle, WAVE_MAPPER, &Mono48k16, Window, 0, CALLBACK_WINDOW) != 0)
-            return;
-        for (std::size_t i = 0; i < Headers.size(); ++i) {
-            Headers[i] = WAVEHDR{};
-            Headers[i].lpData = Buffers[i].data();
-            Headers[i].dwBufferLength = BufferBytes;
-            waveInPrepareHeader(Handle, &Headers[i], sizeof(WAVEHDR));
-            waveInAddBuffer(Handle, &Headers[i], sizeof(WAVEHDR));
-        }
-        waveInStart(Handle);
-    }
-    ~TCapture() {
-        waveInReset(Handle);
-        waveInClose(Handle);
-        DispatchPostedMessages();
-        ReleaseWindowHandle(Window);
-        SetPostedMessageWakeUp(nullptr);
-    }
+    TCapture() : TCaptureLoop(&OnPost) {}
     // Sleeps until something is posted (at most a second), then dispatches it.
     bool Pump() {
         if (!Posted.try_acquire_for(1s))
@@ -78,15 +58,12 @@ class TCapture final : public TMessageTarget {
             OnPost();
         return true;
     }
-    void Dispatch(TMessage &message) override {
-        if (message.Msg != MM_WIM_DATA)
-            return;
+    void OnData(const WAVEHDR &) override {
         if (FirstInBatch) {
             Delays.push_back(TClock::now() - TClock::time_point(TClock::duration(LastPost.load())));
             FirstInBatch = false;
         }
         ++Blocks;
-        waveInAddBuffer(Handle, reinterpret_cast<WAVEHDR *>(message.LParam), sizeof(WAVEHDR));
     }
     // Until sixteen blocks in a row came with no frame counted as lost (at most ten seconds).
     void WaitForFlow() {
@@ -103,10 +80,6 @@ class TCapture final : public TMessageTarget {
         Delays.clear();
     }
 
-    HWND Window;
-    HWAVEIN Handle = nullptr;
-    std::array<WAVEHDR, 4> Headers{};
-    std::array<std::array<char, BufferBytes>, 4> Buffers{};
     std::vector<TClock::duration> Delays; // post to dispatch, first message of each wake-up
     std::size_t Blocks = 0;               // data notifications handled
     TClock::time_point Woken;
