@@ -12,6 +12,8 @@ PACKAGES=(
   libsndfile1-dev libsoxr-dev
   # windows (CMake's FLTK lookup fails without fluid)
   libfltk1.3-dev fluid
+  # the faces the windows ask for: Nimbus Mono stands in for the memo's Courier New
+  fonts-urw-base35 fonts-dejavu-core
   # installing and packaging: the icon's pictures, the Debian package and its checks
   libpng-dev dpkg-dev desktop-file-utils man-db
   # capture
