@@ -22,7 +22,8 @@ expected_files() { # relative to the prefix, sorted
     echo bin/ombrel-decode
     echo share/man/man1/ombrel-decode.1.gz
     echo share/doc/ombrel/README.md
-    echo share/doc/ombrel/LICENSE
+    echo share/doc/ombrel/copyright
+    echo share/doc/ombrel/changelog.gz
     if [ "$app" = 1 ]; then
       echo bin/ombrel
       echo share/applications/ombrel.desktop
@@ -81,6 +82,36 @@ check_staged() {
   echo "ok: desktop entry and icons"
 }
 
+# Informational tags that stay, as "tag detail" prefixes, each with why.
+lintian_infos=(
+  # CPack strips with plain strip, which keeps the compiler's version notes (a
+  # few hundred bytes); dh_strip would also drop them.
+  "binary-has-unneeded-section .comment"
+  # Not in the source: the optimiser copies the text 'a string is expected after'
+  # as two overlapping 16-byte pieces, 'a string is expe' and 'pected after',
+  # which lie side by side in the program.
+  "spelling-error-in-binary expepected expected"
+)
+
+# lintian, as Debian 12 has it, finds no error and no warning, and no
+# informational tag besides the ones above.
+check_lintian() { # package file
+  local report line tag known
+  report=$(lintian --display-info --fail-on none "$1" 2>"$work/lintian.err") ||
+    { cat "$work/lintian.err" >&2; fail "lintian did not run"; }
+  while IFS= read -r line; do
+    [[ $line =~ ^[A-Z]:\ ombrel:\ (.*)$ ]] || continue
+    tag=${BASH_REMATCH[1]}
+    if [ "${line:0:1}" = I ]; then
+      for known in "${lintian_infos[@]}"; do
+        [[ $tag == "$known"* ]] && continue 2
+      done
+    fi
+    fail "lintian: $line"$'\n'"$report"
+  done <<<"$report"
+  echo "ok: lintian"
+}
+
 check_package() {
   (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log") ||
     { cat "$work/cpack.log" >&2; fail "cpack"; }
@@ -109,6 +140,24 @@ check_package() {
       fail "$lib comes from $owner, which Depends does not name: $depends"
   done
   echo "ok: dependencies: $depends"
+
+  # Hardened as Debian builds: every symbol resolved at start with the table then
+  # read-only, stack buffers guarded, and the C library's checked functions in use.
+  local program symbols
+  for program in "$tree"/usr/bin/*; do
+    readelf --wide --dynamic "$program" | grep -qw BIND_NOW ||
+      fail "$(basename "$program") is not linked with -z now (no BIND_NOW)"
+    readelf --wide --program-headers "$program" | grep -qw GNU_RELRO ||
+      fail "$(basename "$program") is not linked with -z relro (no GNU_RELRO)"
+    symbols=$(readelf --wide --dyn-syms "$program")
+    grep -qw __stack_chk_fail <<<"$symbols" ||
+      fail "$(basename "$program") has no stack protector (no __stack_chk_fail)"
+    grep -vw __stack_chk_fail <<<"$symbols" | grep -qE ' __[a-z_]+_chk(@|$)' ||
+      fail "$(basename "$program") calls no fortified functions (no __*_chk)"
+  done
+  echo "ok: hardening"
+
+  check_lintian "$deb"
 
   # Install and remove in an empty dpkg root: every file arrives, and every file goes.
   local root=$work/root

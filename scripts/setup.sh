@@ -15,7 +15,7 @@ PACKAGES=(
   # the faces the windows ask for: Nimbus Mono stands in for the memo's Courier New
   fonts-urw-base35 fonts-dejavu-core
   # installing and packaging: the icon's pictures, the Debian package and its checks
-  libpng-dev dpkg-dev desktop-file-utils man-db
+  libpng-dev dpkg-dev desktop-file-utils man-db lintian
   # capture
   portaudio19-dev libasound2-dev libpulse-dev
   # real display (with a window manager for the frame tests) and real sound server
