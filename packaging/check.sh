@@ -143,17 +143,16 @@ check_package() {
 
   # Hardened as Debian builds: every symbol resolved at start with the table then
   # read-only, stack buffers guarded, and the C library's checked functions in use.
-  local program symbols
+  local program name symbols
   for program in "$tree"/usr/bin/*; do
-    readelf --wide --dynamic "$program" | grep -qw BIND_NOW ||
-      fail "$(basename "$program") is not linked with -z now (no BIND_NOW)"
-    readelf --wide --program-headers "$program" | grep -qw GNU_RELRO ||
-      fail "$(basename "$program") is not linked with -z relro (no GNU_RELRO)"
-    symbols=$(readelf --wide --dyn-syms "$program")
-    grep -qw __stack_chk_fail <<<"$symbols" ||
-      fail "$(basename "$program") has no stack protector (no __stack_chk_fail)"
-    grep -vw __stack_chk_fail <<<"$symbols" | grep -qE ' __[a-z_]+_chk(@|$)' ||
-      fail "$(basename "$program") calls no fortified functions (no __*_chk)"
+    name=$(basename "$program")
+    grep -qw BIND_NOW <<<"$(readelf --wide --dynamic "$program")" ||
+      fail "$name is not linked with -z now (no BIND_NOW)"
+    grep -qw GNU_RELRO <<<"$(readelf --wide --program-headers "$program")" ||
+      fail "$name is not linked with -z relro (no GNU_RELRO)"
+    symbols=$(readelf --wide --dyn-syms "$program" | awk '{sub(/@.*/, "", $8); print $8}')
+    grep -qx __stack_chk_fail <<<"$symbols" || fail "$name has no stack protector (no __stack_chk_fail)"
+    grep -qxE '__[a-z_]+_chk' <<<"$symbols" || fail "$name calls no fortified functions (no __*_chk)"
   done
   echo "ok: hardening"
 
