@@ -141,6 +141,12 @@ check_package() {
   done
   echo "ok: dependencies: $depends"
 
+  local version logged
+  version=$(dpkg-deb -f "$deb" Version)
+  logged=$(zcat "$tree/usr/share/doc/ombrel/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+  [ "$logged" = "$version" ] || fail "the changelog's latest entry is $logged, the package is $version"
+  echo "ok: changelog entry for $version"
+
   # Hardened as Debian builds: every symbol resolved at start with the table then
   # read-only, stack buffers guarded, and the C library's checked functions in use.
   local program name symbols
