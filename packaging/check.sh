@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What installing and packaging give a user, checked on a built tree:
 #   check.sh staged BUILD APP   installs into a staging folder and checks its files
-#   check.sh package BUILD APP  builds the Debian package, checks its files and
-#                               dependencies, and installs and removes it in a throwaway root
+#   check.sh package BUILD APP  builds the Debian package, checks its files, dependencies,
+#                               changelog, hardening and lintian's report, and installs and
+#                               removes it in a throwaway root
 # APP is 1 when the window program is built: it brings the menu entry, icon and its page.
 set -euo pipefail
 what=$1
@@ -141,6 +142,7 @@ check_package() {
   done
   echo "ok: dependencies: $depends"
 
+  # lintian does not compare the changelog with the package's version.
   local version logged
   version=$(dpkg-deb -f "$deb" Version)
   logged=$(zcat "$tree/usr/share/doc/ombrel/changelog.gz" | dpkg-parsechangelog -l - -S Version)
