@@ -27,3 +27,6 @@ void RequestFrame(Fl_Window &window, const TFrameRequest &request);
 void RequestStayOnTop(Fl_Window &window, bool above);
 // The frame the window manager reports around a shown window; all 0 without one.
 TFrameExtents FrameExtents(Fl_Window &window);
+// Waits, a second at most, until a window manager that reports frames has framed the window
+// just shown; returns at once where no window manager reports frames.
+void AwaitFrame(Fl_Window &window);
