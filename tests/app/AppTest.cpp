@@ -9,8 +9,8 @@
 #include "platform/toolkit/Dialogs.h"
 #include "platform/wavein/ScriptedDriver.h"
 #include "tests/support/DtmfSynth.h"
+#include "tests/support/PassCounter.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -79,11 +79,11 @@ class App : public ::testing::Test {
             Application.ProcessMessages();
         }
     }
-    // Seconds that the action took.
-    template <class F> static double Timed(F action) {
-        const auto start = std::chrono::steady_clock::now();
-        action();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The dispatch rounds of one bounded wait that runs out, on this machine; the recording
+    // runs and the driver withholds its close notifications.
+    static int RoundsOfAFullWait() {
+        TPassCounter counter;
+        return counter.Count([] { MainTaviForm->BoundedWait(); });
     }
 
     std::vector<std::string> Boxes;     // the text of every warning box, in order
@@ -448,12 +448,14 @@ TEST_F(App, ARestartForgetsWhatTheOldDeviceWasHearing) {
 TEST_F(App, RestartWaitsTwiceWhenTheDriverNeverConfirmsTheClose) {
     Start();
     ScriptedWaveIn().WithholdCloseNotifications(true);
+    const int full = RoundsOfAFullWait();
     const std::size_t before = ScriptedWaveIn().Calls().size();
-    const double restart = Timed([] {
+    TPassCounter counter;
+    const int rounds = counter.Count([] {
         Choose(1);
         Application.ProcessMessages();
     });
-    EXPECT_GE(restart, 2 * BoundedWaitPasses / 1000.0) << "the stop's wait, then its own";
+    EXPECT_GE(rounds, 2 * full - 2) << "the stop's wait, then its own; one takes " << full;
     EXPECT_TRUE(Rec().Recording());
     EXPECT_EQ(Rec().WaveInHandle(), nullptr);
     EXPECT_TRUE(CallsSince(before, Call::Open).empty());
@@ -603,8 +605,10 @@ TEST_F(App, ClosingAfterAHalfOpenStartReleasesTheFirstHandleOnDestroy) {
 TEST_F(App, ClosingIsGrantedWhenTheDriverNeverConfirmsTheClose) {
     Start();
     ScriptedWaveIn().WithholdCloseNotifications(true);
-    const double closing = Timed([this] { EXPECT_TRUE(CloseMain()); });
-    EXPECT_GE(closing, 2 * BoundedWaitPasses / 1000.0) << "the stop's wait, then its own";
+    const int full = RoundsOfAFullWait();
+    TPassCounter counter;
+    const int rounds = counter.Count([this] { EXPECT_TRUE(CloseMain()); });
+    EXPECT_GE(rounds, 2 * full - 2) << "the stop's wait, then its own; one takes " << full;
     EXPECT_TRUE(Rec().Recording()) << "both waits ran out";
     EXPECT_EQ(Rec().WaveInHandle(), nullptr);
     const std::size_t before = ScriptedWaveIn().Calls().size();

@@ -10,6 +10,7 @@
 #include "platform/wavein/ScriptedDriver.h"
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/MemoHost.h"
+#include "tests/support/PassCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -25,33 +26,6 @@ namespace {
 struct TForwarder : TMessageTarget {
     std::function<void(const TMessage &)> Forward;
     void Dispatch(TMessage &message) override { Forward(message); }
-};
-
-// Reposts itself on every dispatch, so it counts the dispatch rounds of a wait.
-struct TPassCounter : TMessageTarget {
-    HWND Handle = AllocateWindowHandle(*this);
-    int Passes = 0;
-    bool Running = false;
-    std::function<void()> OnPass; // runs on each counted pass
-    void Dispatch(TMessage &) override {
-        if (!Running)
-            return;
-        ++Passes;
-        if (OnPass)
-            OnPass();
-        PostMessage(Handle, WM_USER_COUNT, 0, 0);
-    }
-    void StartCounting() {
-        Running = true;
-        Passes = 0;
-        PostMessage(Handle, WM_USER_COUNT, 0, 0);
-    }
-    int StopCounting() {
-        Running = false;
-        return Passes;
-    }
-    ~TPassCounter() { ReleaseWindowHandle(Handle); }
-    static constexpr UINT WM_USER_COUNT = 0x0400;
 };
 
 // One warning box as the user saw it, with the flags at that moment.
