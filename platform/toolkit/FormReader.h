@@ -61,8 +61,8 @@ class TReader {
     void RunFixups();
 
   private:
-    TForm &FForm;                               // the form being read
-    std::map<std::string, THandler> FHandlers;  // the form's handlers by name
+    TForm &FForm;                                               // the form being read
+    std::map<std::string, THandler> FHandlers;                  // the form's handlers by name
     std::vector<std::pair<int, std::function<void()>>> FFixups; // rank and action
 };
 

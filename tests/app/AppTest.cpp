@@ -207,7 +207,10 @@ TEST_F(App, MainWindowAsItsDescriptionBuildsIt) {
         std::string row;
         for (int x = 0; x < 16; ++x) {
             const TColor c = glyph.Pixel(x, y);
-            row += c == RGB(192, 192, 192) ? '.' : c == RGB(255, 0, 0) ? 'R' : c == clBlack ? 'k' : '?';
+            row += c == RGB(192, 192, 192) ? '.'
+                   : c == RGB(255, 0, 0)   ? 'R'
+                   : c == clBlack          ? 'k'
+                                           : '?';
         }
         EXPECT_EQ(row, rows[y]) << "row " << y + 1;
     }

@@ -285,11 +285,10 @@ int XServerConnections(pid_t pid) {
     // names the client's end as its peer: count the peers that are the process's sockets.
     const char *display = std::getenv("DISPLAY");
     const std::string socket =
-        "/tmp/.X11-unix/X" + std::to_string(display != nullptr && display[0] == ':'
-                                                ? std::atoi(display + 1)
-                                                : -1);
+        "/tmp/.X11-unix/X" +
+        std::to_string(display != nullptr && display[0] == ':' ? std::atoi(display + 1) : -1);
     std::istringstream lines(Shell("ss -xpn 2>/dev/null").Out);
-    std::vector<std::string> ours;      // inodes of the process's sockets
+    std::vector<std::string> ours;       // inodes of the process's sockets
     std::vector<std::string> serverEnds; // peers of the X server's ends
     const std::string owner = "pid=" + std::to_string(pid) + ",";
     for (std::string line; std::getline(lines, line);) {

@@ -175,10 +175,10 @@ TEST_F(Window, OneConnectionToTheXServer) { EXPECT_EQ(XServerConnections(Program
 
 // A device description wider than the status panel is cut at the panel's 190 pixels.
 TEST(LongDeviceName, StatusTextIsCutAtThePanelsEdge) {
-    const std::string module =
-        Shell("pactl load-module module-null-sink sink_name=wide sink_properties=device.description=" +
-              std::string(40, 'W'))
-            .Out;
+    const std::string module = Shell("pactl load-module module-null-sink sink_name=wide "
+                                     "sink_properties=device.description=" +
+                                     std::string(40, 'W'))
+                                   .Out;
     const std::string before = Shell("pactl get-default-source").Out;
     Shell("pactl set-default-source wide.monitor");
     {

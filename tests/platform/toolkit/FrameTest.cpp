@@ -213,15 +213,15 @@ TEST_F(UnderWindowManager, LeftAndTopAreTheFramesPlace) {
     EXPECT_TRUE(SettleUntil([this] {
         TRect now = FrameOnScreen(*SettingsWindow);
         return now.Left == 120 && now.Top == 90;
-    })) << "frame at " << FrameOnScreen(*SettingsWindow).Left << ", "
-        << FrameOnScreen(*SettingsWindow).Top;
+    })) << "frame at "
+        << FrameOnScreen(*SettingsWindow).Left << ", " << FrameOnScreen(*SettingsWindow).Top;
     Settings->Hide();
     Settings->Show();
     EXPECT_TRUE(SettleUntil([this] {
         TRect now = FrameOnScreen(*SettingsWindow);
         return now.Left == 120 && now.Top == 90;
-    })) << "shown again: frame at " << FrameOnScreen(*SettingsWindow).Left << ", "
-        << FrameOnScreen(*SettingsWindow).Top;
+    })) << "shown again: frame at "
+        << FrameOnScreen(*SettingsWindow).Left << ", " << FrameOnScreen(*SettingsWindow).Top;
     EXPECT_EQ(Settings->Left(), 120);
     EXPECT_EQ(Settings->Top(), 90);
 
