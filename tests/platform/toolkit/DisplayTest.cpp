@@ -83,14 +83,14 @@ class OnScreen : public ::testing::Test {
 TEST_F(OnScreen, MeterAtHalfScaleLightsHalfItsLeds) {
     Main->Show();
     Settle();
-    Main->LedDisplay->SetPosition(500); // drawn at once, outside any paint cycle
+    Main->LedDisplay->SetPosition(16384); // drawn at once, outside any paint cycle
     TShot shot = Screenshot(*Window);
     ASSERT_EQ(shot.Width, 300);
     ASSERT_EQ(shot.Height, 200);
     // The panel starts at row 150; the meter at panel (9, 6): LED n is window column
     // 10 + 3n, rows 158 to 161.
-    for (int n = 0; n < 10; ++n) {
-        TColor want = n < 5 ? RGB(0, 255, 0) : RGB(128, 128, 128);
+    for (int n = 0; n < 50; ++n) {
+        TColor want = n < 25 ? RGB(0, 255, 0) : RGB(128, 128, 128);
         for (int y = 158; y <= 161; ++y)
             EXPECT_EQ(shot.Pixel(10 + 3 * n, y), want) << "LED " << n << ", row " << y;
         EXPECT_EQ(shot.Pixel(11 + 3 * n, 159), clBlack) << "gap after LED " << n;
@@ -109,7 +109,7 @@ TEST_F(OnScreen, MeterAtHalfScaleLightsHalfItsLeds) {
     TShot full = Screenshot(*Window);
     ASSERT_EQ(full.Width, 300);
     EXPECT_EQ(full.Pixel(10, 159), RGB(0, 255, 0));
-    EXPECT_EQ(full.Pixel(10 + 3 * 9, 159), RGB(255, 0, 0));
+    EXPECT_EQ(full.Pixel(10 + 3 * 49, 159), RGB(255, 0, 0));
 }
 
 // The icon the window manager reads: width, height, then ARGB pixels row by row.
@@ -157,9 +157,9 @@ TEST_F(OnScreen, PicturesDrawnInCodeShowInImageButtonAndWindowIcon) {
     EXPECT_EQ(shot.Pixel(10, 168), clBlack) << "transparent: the panel's colour";
     EXPECT_EQ(shot.Pixel(11, 169), RGB(255, 0, 0));
     EXPECT_EQ(shot.Pixel(15, 170), RGB(0, 174, 0));
-    // The button at panel (150, 3), 60 x 24: inside its edges no white at all.
+    // The button at panel (212, 3), 42 x 24: inside its edges no white at all.
     for (int y = 150 + 3 + 3; y < 150 + 3 + 24 - 3; ++y)
-        for (int x = 150 + 3; x < 150 + 60 - 3; ++x)
+        for (int x = 212 + 3; x < 212 + 42 - 3; ++x)
             ASSERT_NE(shot.Pixel(x, y), RGB(255, 255, 255)) << x << ", " << y;
 
     std::vector<unsigned long> shown = WindowIcon(*Window);

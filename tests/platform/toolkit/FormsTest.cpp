@@ -74,12 +74,12 @@ TEST_F(Forms, DescriptionsBuildEveryComponentWithItsProperties) {
     EXPECT_EQ(main->SpeedButton1->Glyph().Pixel(0, 2), RGB(192, 192, 192));
 
     const TLedDisplay &led = *main->LedDisplay;
-    EXPECT_EQ(BoundsOf(led), (TBounds{9, 6, 30, 8}));
+    EXPECT_EQ(BoundsOf(led), (TBounds{9, 6, 150, 8}));
     EXPECT_EQ(led.Orientation(), loHorizontal);
     EXPECT_FALSE(led.Ctl3D());
     EXPECT_EQ(led.Spacing(), 0);
-    EXPECT_EQ(led.Max(), 1000);
-    EXPECT_EQ(led.BlockACount() * 10000 + led.BlockBCount() * 100 + led.BlockCCount(), 60202);
+    EXPECT_EQ(led.Max(), 32767);
+    EXPECT_EQ(led.BlockACount() * 10000 + led.BlockBCount() * 100 + led.BlockCCount(), 400604);
     EXPECT_EQ(led.ActiveColor2(), clYellow);
     EXPECT_EQ(led.DeadColor3(), clBtnShadow);
 
@@ -275,7 +275,7 @@ TEST_F(Forms, ChangingTheHeightResizesOnlyTheClientAlignedControl) {
     EXPECT_EQ(BoundsOf(*main->Memo1), (TBounds{0, 0, 300, 210}));
     EXPECT_EQ(BoundsOf(*main->Panel1), (TBounds{0, 210, 300, 30}));
     EXPECT_EQ(BoundsOf(*main->StatusBar), (TBounds{0, 240, 300, 20}));
-    EXPECT_EQ(BoundsOf(*main->LedDisplay), (TBounds{9, 6, 30, 8}));
+    EXPECT_EQ(BoundsOf(*main->LedDisplay), (TBounds{9, 6, 150, 8}));
 }
 
 // Tab moves the focus along the stated tab order, not along the order of the text; each

@@ -5,7 +5,7 @@ namespace {
 
 // Small forms of their own, with a value of each kind where the toolkit could go wrong: the
 // memo between a bottom panel and a status bar, a panel written before the memo but later in
-// the tab order, a short meter, pictures of a few pixels.
+// the tab order, a meter of fifty LEDs (the benchmark's), pictures of a few pixels.
 const char TESTMAINFORM[] = R"(object TestMainForm: TTestMainForm
   Left = 40
   Top = 30
@@ -68,16 +68,16 @@ const char TESTMAINFORM[] = R"(object TestMainForm: TTestMainForm
     object LedDisplay: TLedDisplay
       Left = 9
       Top = 6
-      Width = 30
+      Width = 150
       Height = 8
       Orientation = loHorizontal
       Ctl3D = False
       Spacing = 0
-      Max = 1000
+      Max = 32767
       Position = 0
-      BlockACount = 6
-      BlockBCount = 2
-      BlockCCount = 2
+      BlockACount = 40
+      BlockBCount = 6
+      BlockCCount = 4
       ActiveColor1 = clLime
       ActiveColor2 = clYellow
       ActiveColor3 = clRed
@@ -86,9 +86,9 @@ const char TESTMAINFORM[] = R"(object TestMainForm: TTestMainForm
       DeadColor3 = clBtnShadow
     end
     object SpeedButton1: TSpeedButton
-      Left = 150
+      Left = 212
       Top = 3
-      Width = 60
+      Width = 42
       Height = 24
       Caption = 'Clear'
       Glyph.Data = (
@@ -101,16 +101,16 @@ const char TESTMAINFORM[] = R"(object TestMainForm: TTestMainForm
       OnClick = SpeedButton1Click
     end
     object SpeedButton2: TSpeedButton
-      Left = 220
+      Left = 256
       Top = 3
-      Width = 60
+      Width = 42
       Height = 24
       Caption = 'More'
     end
     object cbAgc: TCheckBox
-      Left = 80
+      Left = 165
       Top = 5
-      Width = 50
+      Width = 45
       Height = 17
       Caption = 'AGC'
       Font.Color = clGreen
