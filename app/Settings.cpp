@@ -133,6 +133,7 @@ void TSettingsForm::FillDeviceList(bool Enumerate) {
         CbWaveInDevice->SetItemIndex(WaveInDeviceIndex);
     }
     SelectedName = WithoutDeviceNumber(CbWaveInDevice->Text());
+    // An unsupported entry, whatever its number, keeps the device in use.
     if (SelectedName != WithoutDeviceNumber(Entry(0, UnsupportedDevice)))
         WaveInDeviceIndex = CbWaveInDevice->ItemIndex();
     MainTaviForm->StatusBar->Panels[0].SetText(" In" + SelectedName);

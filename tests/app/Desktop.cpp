@@ -58,10 +58,10 @@ TOmbrel::TOmbrel(const std::vector<std::string> &args, const std::vector<std::st
         argp.push_back(a.data());
     argp.push_back(nullptr);
     std::vector<std::string> envCopy = env;
-    FPid = fork();
-    if (FPid < 0)
+    Pid = fork();
+    if (Pid < 0)
         throw std::runtime_error("fork failed");
-    if (FPid == 0) {
+    if (Pid == 0) {
         for (std::string &e : envCopy)
             putenv(e.data());
         int nullFd = open("/dev/null", O_RDWR);
@@ -75,11 +75,11 @@ TOmbrel::TOmbrel(const std::vector<std::string> &args, const std::vector<std::st
 }
 
 TOmbrel::~TOmbrel() {
-    if (!Ended && FPid > 0) {
-        kill(FPid, SIGTERM);
+    if (!Ended && Pid > 0) {
+        kill(Pid, SIGTERM);
         if (WaitForExit(5) == -1 && !Ended) {
-            kill(FPid, SIGKILL);
-            waitpid(FPid, nullptr, 0);
+            kill(Pid, SIGKILL);
+            waitpid(Pid, nullptr, 0);
         }
     }
     std::remove(ErrFile.c_str());
@@ -108,8 +108,8 @@ int TOmbrel::WaitForExit(double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!Ended) {
         int status = 0;
-        pid_t done = waitpid(FPid, &status, WNOHANG);
-        if (done == FPid) {
+        pid_t done = waitpid(Pid, &status, WNOHANG);
+        if (done == Pid) {
             Ended = true;
             ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             break;

@@ -43,10 +43,10 @@ class TOmbrel {
     bool Running();
     // What the program wrote to standard error so far.
     std::string Errors() const;
-    pid_t Pid() const { return FPid; }
+    pid_t ProcessId() const { return Pid; }
 
   private:
-    pid_t FPid = -1;
+    pid_t Pid = -1;
     int ExitStatus = -1; // from waitpid once it ended
     bool Ended = false;
     std::string ErrFile;

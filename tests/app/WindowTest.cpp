@@ -171,7 +171,7 @@ TEST_F(Window, DeviceWindowCentredFirstThenAtItsPlaceAndAboveTheMainWindow) {
     EXPECT_TRUE(Program.Running());
 }
 
-TEST_F(Window, OneConnectionToTheXServer) { EXPECT_EQ(XServerConnections(Program.Pid()), 1); }
+TEST_F(Window, OneConnectionToTheXServer) { EXPECT_EQ(XServerConnections(Program.ProcessId()), 1); }
 
 // A device description wider than the status panel is cut at the panel's 190 pixels.
 TEST(LongDeviceName, StatusTextIsCutAtThePanelsEdge) {
