@@ -198,13 +198,19 @@ void TForm::SetBounds(int l, int t, int w, int h) {
 }
 
 void TForm::SetClientBounds(int l, int t, int w, int h) {
+    bool resized = w != ClientWidth() || h != ClientHeight();
     TControl::SetBounds(l, t, w, h);
-    ApplyFrame();
+    if (resized) // the size limits; rewriting them on a move would restate an old place
+        ApplyFrame();
 }
 
 void TForm::UpdateWidget() {
     TFrameExtents frame = FrameExtents(*FWindow);
-    FWindow->resize(Left() + frame.Left, Top() + frame.Top, ClientWidth(), ClientHeight());
+    int x = Left() + frame.Left, y = Top() + frame.Top;
+    bool moved = x != FWindow->x() || y != FWindow->y();
+    FWindow->resize(x, y, ClientWidth(), ClientHeight());
+    if (moved)
+        AwaitPlace(*FWindow, x, y);
     FWindow->color(FlColor(Color()));
     FWindow->redraw();
     Realign();

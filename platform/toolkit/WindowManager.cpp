@@ -127,8 +127,38 @@ void AwaitFrame(Fl_Window &window) {
     if (!window.shown() || !ManagerReportsFrames())
         return;
     // The manager, another process, frames the window meanwhile: nothing here needs to run.
-    Atom extents = Intern("_NET_FRAME_EXTENTS");
+    // It has done so once it reported the frame and mapped the window into it; a move asked
+    // for before that may be lost to the place the manager chooses while it frames.
+    const Window id = fl_xid(&window);
+    const Atom extents = Intern("_NET_FRAME_EXTENTS");
+    auto framed = [id, extents] {
+        XWindowAttributes attributes{};
+        return HasProperty(id, extents) && XGetWindowAttributes(fl_display, id, &attributes) &&
+               attributes.map_state == IsViewable;
+    };
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (!HasProperty(fl_xid(&window), extents) && std::chrono::steady_clock::now() < end)
+    while (!framed() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void AwaitPlace(Fl_Window &window, int x, int y) {
+    if (!window.shown() || !HasProperty(fl_xid(&window), Intern("_NET_FRAME_EXTENTS")))
+        return;
+    // A manager that is still busy with earlier requests for the window may answer a move
+    // with the place they named: the move is asked for again until it holds.
+    const Window id = fl_xid(&window);
+    auto placed = [id, x, y] {
+        int atX = 0, atY = 0;
+        Window child = 0;
+        return XTranslateCoordinates(fl_display, id, RootWindow(fl_display, fl_screen), 0, 0, &atX,
+                                     &atY, &child) &&
+               atX == x && atY == y;
+    };
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (int pass = 1; !placed() && std::chrono::steady_clock::now() < end; ++pass) {
+        if (pass % 25 == 0)
+            XMoveWindow(fl_display, id, x, y);
+        XFlush(fl_display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }

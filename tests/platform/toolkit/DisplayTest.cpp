@@ -320,6 +320,67 @@ TEST_F(OnScreen, ComboBoxRaisesChangeForTypingAndChoosingByTheUserOnly) {
     EXPECT_EQ(combo.Text(), "1 : default");
 }
 
+// Three combo boxes, written in the reverse of their tab order.
+class TTabForm : public TForm {
+  public:
+    TTabForm() : TForm("TTabForm", Text) {}
+    TComboBox *A = nullptr;
+    TComboBox *B = nullptr;
+    TComboBox *C = nullptr;
+
+  protected:
+    void DeclareMembers(TFormMembers &members) override {
+        members.Component("A", A);
+        members.Component("B", B);
+        members.Component("C", C);
+    }
+
+  private:
+    static constexpr const char *Text = R"(object TabForm: TTabForm
+  ClientWidth = 200
+  ClientHeight = 100
+  object C: TComboBox
+    Left = 10
+    Top = 70
+    Width = 80
+    Height = 21
+    TabOrder = 2
+  end
+  object B: TComboBox
+    Left = 10
+    Top = 40
+    Width = 80
+    Height = 21
+    TabOrder = 1
+  end
+  object A: TComboBox
+    Left = 10
+    Top = 10
+    Width = 80
+    Height = 21
+    TabOrder = 0
+  end
+end
+)";
+};
+
+TEST_F(OnScreen, TabMovesTheFocusInTheStatedOrder) {
+    TTabForm *form = nullptr;
+    Application.CreateForm(form);
+    form->Show();
+    Settle();
+    ASSERT_TRUE(form->A->Widget()->take_focus());
+    char press[96];
+    std::snprintf(press, sizeof press, "xdotool mousemove --window 0x%lx 150 50 key Tab",
+                  static_cast<unsigned long>(fl_xid(form->Widget()->as_window())));
+    for (TComboBox *next : {form->B, form->C, form->A}) {
+        XdoInBackground(press);
+        for (int i = 0; i < 10 && !next->Widget()->as_group()->contains(Fl::focus()); ++i)
+            Settle();
+        EXPECT_TRUE(next->Widget()->as_group()->contains(Fl::focus())) << "to " << next->Name();
+    }
+}
+
 // Microseconds on the steady clock, as a message parameter.
 LPARAM NowMicroseconds() {
     return LPARAM(std::chrono::duration_cast<std::chrono::microseconds>(
