@@ -76,7 +76,12 @@ const char TSETTINGSFORM[] = R"(object SettingsForm: TSettingsForm
 end
 )";
 
-const std::string UnsupportedName = ": Unsupported Device"; // SelectedName of such an entry
+const std::string UnsupportedDevice = "Unsupported Device"; // an entry's name for such a device
+const std::string NumberSeparator = " : ";                  // between an entry's number and name
+
+std::string Entry(std::int32_t number, const std::string &name) {
+    return std::to_string(number) + NumberSeparator + name;
+}
 
 } // namespace
 
@@ -117,18 +122,19 @@ void TSettingsForm::FillDeviceList(bool Enumerate) {
             WaveInDeviceIndex = 0;
         for (std::int32_t i = 0; i < count; ++i) {
             const auto device = static_cast<UINT>(i);
-            std::string name = "Unsupported Device";
+            std::string name = UnsupportedDevice;
             WAVEINCAPSA caps{};
             if (waveInGetDevCapsA(device, &caps, sizeof caps) == MMSYSERR_NOERROR &&
                 waveInOpen(nullptr, device, &WaveFormat, 0, 0, WAVE_FORMAT_QUERY) ==
                     MMSYSERR_NOERROR)
                 name = DeviceName(caps);
-            CbWaveInDevice->Items.Add(std::to_string(i) + " : " + name);
+            CbWaveInDevice->Items.Add(Entry(i, name));
         }
         CbWaveInDevice->SetItemIndex(WaveInDeviceIndex);
     }
     SelectedName = WithoutDeviceNumber(CbWaveInDevice->Text());
-    if (SelectedName != UnsupportedName)
+    // An unsupported entry, whatever its number, keeps the device in use.
+    if (SelectedName != WithoutDeviceNumber(Entry(0, UnsupportedDevice)))
         WaveInDeviceIndex = CbWaveInDevice->ItemIndex();
     MainTaviForm->StatusBar->Panels[0].SetText(" In" + SelectedName);
 }

@@ -175,10 +175,11 @@ void TMainTaviForm::DeclareMembers(TFormMembers &members) {
 }
 
 void TMainTaviForm::FormCreate(TObject *) {
-    ImgScale->SetPicture(DrawScalePicture());
-    SetIcon(DrawAppIcon());
     FillWaveFormat();
     Recorder = std::make_unique<TRecordingControl>(Handle(), Engine, *LedDisplay);
+    PlainCaption = Caption();
+    ImgScale->SetPicture(DrawScalePicture());
+    SetIcon(DrawAppIcon());
     SetPosition(poScreenCenter);
 }
 
@@ -205,8 +206,7 @@ void TMainTaviForm::SpeedButton1Click(TObject *) { Memo1->Clear(); }
 void TMainTaviForm::SpeedButton2Click(TObject *) { SettingsForm->Show(); }
 
 void TMainTaviForm::WndProc(TMessage &message) {
-    if (Recorder)
-        Recorder->HandleNotification(message);
+    Recorder->HandleNotification(message);
     TForm::WndProc(message);
 }
 
@@ -218,7 +218,7 @@ int TMainTaviForm::BoundedWait() { return Recorder->BoundedWait(); }
 
 void TMainTaviForm::SetStrict(bool strict) {
     Engine.SetStrict(strict);
-    SetCaption(strict ? StrictCaption : MainCaption);
+    SetCaption(strict ? PlainCaption + " (strict)" : PlainCaption);
 }
 
 bool TMainTaviForm::AgcChecked() { return cbAgc->Checked(); }

@@ -31,7 +31,7 @@ class TMainTaviForm : public TForm, public TEngineHost {
     TSpeedButton *SpeedButton2 = nullptr; // "Settings"
     TCheckBox *cbAgc = nullptr;           // automatic gain on or off
 
-    // Draws the scale and the icon, fills WaveFormat, creates the recording control (Idle) and
+    // Fills WaveFormat, creates the recording control (Idle), draws the scale and the icon, and
     // centres the window on screen.
     void FormCreate(TObject *Sender);
     // Device 0, the device list, the start of the recording, then ">" in the memo.
@@ -55,12 +55,12 @@ class TMainTaviForm : public TForm, public TEngineHost {
     int BoundedWait();
     // Zeroes the engine's sample stages.
     void ClearHistory() { Engine.ClearHistory(); }
-    // Turns the strict check on or off and says so in the caption.
+    // Turns the strict check on or off and says so in the caption (" (strict)" after it).
     void SetStrict(bool strict);
 
     // The engine that decodes the recorded blocks.
     TDecodingEngine &DecodingEngine() { return Engine; }
-    // The recording control; it exists from FormCreate on.
+    // The recording control.
     const TRecordingControl &RecordingControl() const { return *Recorder; }
 
     // The AGC box, read once per block.
@@ -78,11 +78,11 @@ class TMainTaviForm : public TForm, public TEngineHost {
     void DeclareMembers(TFormMembers &members) override;
 
   private:
-    TDecodingEngine Engine{*this};               // filter, detector, debouncer, transcript
-    std::unique_ptr<TRecordingControl> Recorder; // created by FormCreate
+    TDecodingEngine Engine{*this}; // filter, detector, debouncer, transcript
+    // Created by FormCreate, the first handler to run, before the window's handle goes to any
+    // driver: every other handler and the window procedure can rely on it.
+    std::unique_ptr<TRecordingControl> Recorder;
+    std::string PlainCaption; // the description's caption, without the strict mode's note
 };
 
 extern TMainTaviForm *MainTaviForm; // the application's main window, from its creation to exit
-
-constexpr const char *MainCaption = " Ombrel Decoder";            // the window's title
-constexpr const char *StrictCaption = " Ombrel Decoder (strict)"; // with the strict check on

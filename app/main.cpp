@@ -4,8 +4,6 @@
 #include "app/Settings.h"
 #include "app/TXMain.h"
 
-#include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -33,24 +31,6 @@ const char Usage[] =
     "  --version   show the version\n"
     "Other arguments are ignored.\n";
 
-// Whether an X server answers at DISPLAY; FLTK would otherwise end the process itself. The
-// connection stays open for the run: an X server with no client left resets itself, and one
-// that is resetting would refuse the connection FLTK opens next.
-class TDisplayProbe {
-  public:
-    TDisplayProbe() : FDisplay(XOpenDisplay(nullptr)) {}
-    ~TDisplayProbe() {
-        if (FDisplay != nullptr)
-            XCloseDisplay(FDisplay);
-    }
-    TDisplayProbe(const TDisplayProbe &) = delete;
-    TDisplayProbe &operator=(const TDisplayProbe &) = delete;
-    bool Answers() const { return FDisplay != nullptr; }
-
-  private:
-    Display *FDisplay; // the probe's connection, or nullptr
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -70,8 +50,7 @@ int main(int argc, char **argv) {
     }
     try {
         Application.Initialize();
-        const TDisplayProbe probe;
-        if (!Application.HasDisplay() || !probe.Answers()) {
+        if (!Application.HasDisplay()) {
             const char *name = std::getenv("DISPLAY");
             std::fprintf(stderr, "ombrel: the window needs an X display, and %s\n",
                          name == nullptr || *name == '\0'

@@ -23,6 +23,8 @@ PACKAGES=(
   sox pulseaudio pulseaudio-utils libasound2-plugins espeak-ng
   # GSM and AMR-NB for the phone-codec test material made with sox
   libsox-fmt-base
+  # ss: the window test counts the program's connections to the X server
+  iproute2
 )
 
 missing=()

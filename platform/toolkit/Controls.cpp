@@ -5,6 +5,7 @@
 #include "platform/toolkit/FltkSupport.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Group.H>
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
@@ -58,6 +59,7 @@ void TControl::SetParent(TWinControl *value) {
     if (FParent != nullptr) {
         auto &siblings = FParent->FControls;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        std::erase(FParent->FTabList, this);
         if (FWidget != nullptr && FWidget->parent() != nullptr)
             FWidget->parent()->remove(FWidget);
         TWinControl *old = FParent;
@@ -67,6 +69,7 @@ void TControl::SetParent(TWinControl *value) {
     FParent = value;
     if (FParent != nullptr) {
         FParent->FControls.push_back(this);
+        FParent->FTabList.push_back(this);
         if (FWidget != nullptr)
             FParent->ClientGroup()->add(FWidget);
         FParent->Realign();
@@ -82,6 +85,23 @@ void TControl::SetBounds(int l, int t, int w, int h) {
         FParent->Realign();
     else
         UpdateWidget();
+}
+
+int TControl::TabOrder() const {
+    if (FParent == nullptr)
+        return -1;
+    const auto &list = FParent->FTabList;
+    return int(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TControl::SetTabOrder(int value) {
+    if (FParent == nullptr)
+        return;
+    auto &list = FParent->FTabList;
+    std::erase(list, this);
+    const int last = int(list.size());
+    list.insert(list.begin() + (value < 0 || value > last ? last : value), this);
+    FParent->ApplyTabOrder();
 }
 
 void TControl::SetAlign(TAlign value) {
@@ -195,6 +215,24 @@ void TWinControl::Realign() {
         PlaceChild(child, area);
     for (TControl *child : FControls)
         child->UpdateWidget();
+}
+
+void TWinControl::ApplyTabOrder() {
+    Fl_Group *group = ClientGroup();
+    std::vector<int> places; // where the group holds the children's widgets, in order
+    std::vector<Fl_Widget *> ordered;
+    for (TControl *child : FTabList) {
+        Fl_Widget *widget = child->Widget();
+        if (widget == nullptr || widget->parent() != group)
+            continue;
+        places.push_back(group->find(widget));
+        ordered.push_back(widget);
+    }
+    std::sort(places.begin(), places.end());
+    for (Fl_Widget *widget : ordered)
+        group->remove(widget);
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+        group->insert(*ordered[i], places[i]);
 }
 
 void TWinControl::PlaceChild(TControl *child, const TRect &bounds) {

@@ -88,8 +88,12 @@ class TControl : public TComponent {
     bool Visible() const { return FVisible; }
     // Shows or hides the control (a form: as Show and Hide do).
     virtual void SetVisible(bool value);
-    int TabOrder() const { return FTabOrder; }
-    void SetTabOrder(int value) { FTabOrder = value; }
+    // The place among its parent's controls when Tab moves the focus, from 0; -1 without a
+    // parent. A control placed in a parent comes last.
+    int TabOrder() const;
+    // Moves the control to that place (the last one when beyond it or negative); the controls
+    // from there on move one place back.
+    void SetTabOrder(int value);
     const std::string &Hint() const { return FHint; }
     void SetHint(const std::string &value) { FHint = value; }
 
@@ -134,7 +138,6 @@ class TControl : public TComponent {
     int FHeight = 0;
     TAlign FAlign = alNone;    // the edge it sticks to, or the whole rest
     bool FVisible = true;      // shown while its parents are
-    int FTabOrder = 0;         // kept for descriptions; focus follows FLTK's order
     std::string FHint;         // kept for descriptions; not shown
     TColor FColor = clBtnFace; // own background colour
     bool FParentColor = true;  // take the parent's colour instead
@@ -163,5 +166,10 @@ class TWinControl : public TControl {
 
   private:
     friend class TControl;
+    // Puts the children's widgets in tab order in the group, where FLTK's focus moves along;
+    // the other widgets of the group keep their places.
+    void ApplyTabOrder();
+
     std::vector<TControl *> FControls; // children, in the order they were placed
+    std::vector<TControl *> FTabList;  // children, in tab order
 };

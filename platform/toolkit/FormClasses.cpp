@@ -71,7 +71,12 @@ void AddControlProperties(TClassInfo &info) {
         As<TControl>(c).SetHint(r.String(v));
     });
     info.Add("TabOrder", [](TComponent &c, const TValue &v, TReader &r) {
-        As<TControl>(c).SetTabOrder(r.Integer(v));
+        auto &control = As<TControl>(c);
+        int order = r.Integer(v);
+        // Siblings described later are placed after it; once all exist, each control takes its
+        // place again, the lowest first, so that no later move displaces an earlier one.
+        control.SetTabOrder(order);
+        r.Fixup([&control, order] { control.SetTabOrder(order); }, order);
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/toolkit/Forms.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <map>
@@ -427,8 +428,10 @@ TCloseQueryEvent TReader::CloseQueryHandler(const TValue &value) const {
 }
 
 void TReader::RunFixups() {
+    std::stable_sort(FFixups.begin(), FFixups.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     for (auto &fixup : FFixups)
-        fixup();
+        fixup.second();
     FFixups.clear();
 }
 

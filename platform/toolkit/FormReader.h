@@ -53,14 +53,17 @@ class TReader {
     int Enum(const TValue &value, const std::vector<std::string> &names) const;
     TNotifyEvent NotifyHandler(const TValue &value) const;
     TCloseQueryEvent CloseQueryHandler(const TValue &value) const;
-    // Runs the action once every component of the form exists (for references by name).
-    void Fixup(std::function<void()> action) { FFixups.push_back(std::move(action)); }
+    // Runs the action once every component of the form exists (for references by name);
+    // actions of a lower rank run first, those of one rank in the order given.
+    void Fixup(std::function<void()> action, int rank = 0) {
+        FFixups.push_back({rank, std::move(action)});
+    }
     void RunFixups();
 
   private:
-    TForm &FForm;                               // the form being read
-    std::map<std::string, THandler> FHandlers;  // the form's handlers by name
-    std::vector<std::function<void()>> FFixups; // run when every component exists
+    TForm &FForm;                                               // the form being read
+    std::map<std::string, THandler> FHandlers;                  // the form's handlers by name
+    std::vector<std::pair<int, std::function<void()>>> FFixups; // rank and action
 };
 
 using TPropertySetter = void (*)(TComponent &component, const TValue &value, TReader &reader);

@@ -10,6 +10,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <cstdint>
@@ -72,27 +73,38 @@ TForm::~TForm() {
 void TForm::WndProc(TMessage &) {}
 
 void TForm::Show() {
+    bool centre = false; // placed in the centre of the screen, on the first showing only
     if (!FVisible) {
         FVisible = true;
         if (OnShow)
             OnShow(this);
         if (!FEverShown && Application.HasDisplay()) {
             RealizeAll(*this);
-            if (FPosition == poScreenCenter)
-                SetBounds((Fl::w() - Width()) / 2, (Fl::h() - Height()) / 2, Width(), Height());
+            centre = FPosition == poScreenCenter;
         }
         FEverShown = true;
     }
     if (FVisible && Application.HasDisplay()) {
+        auto centreFrame = [this] {
+            SetBounds((Fl::w() - Width()) / 2, (Fl::h() - Height()) / 2, Width(), Height());
+        };
         bool created = !FWindow->shown(); // hiding takes the X11 window down with it
         if (created)
             ApplyTitle();
+        if (centre)
+            centreFrame(); // as far as the frame is known yet
         UpdateWidget();
         FWindow->show(); // also raises a window that is already shown
         if (created) {
             ApplyFrame();
             if (FFormStyle == fsStayOnTop)
                 RequestStayOnTop(*FWindow, true);
+            // A window manager frames the window only now: Left and Top are the frame's place,
+            // so the client area moves in by the frame the manager reports.
+            AwaitFrame(*FWindow);
+            if (centre)
+                centreFrame();
+            UpdateWidget();
         }
     }
 }
@@ -186,12 +198,19 @@ void TForm::SetBounds(int l, int t, int w, int h) {
 }
 
 void TForm::SetClientBounds(int l, int t, int w, int h) {
+    bool resized = w != ClientWidth() || h != ClientHeight();
     TControl::SetBounds(l, t, w, h);
-    ApplyFrame();
+    if (resized) // the size limits; rewriting them on a move would restate an old place
+        ApplyFrame();
 }
 
 void TForm::UpdateWidget() {
-    FWindow->resize(Left(), Top(), ClientWidth(), ClientHeight());
+    TFrameExtents frame = FrameExtents(*FWindow);
+    int x = Left() + frame.Left, y = Top() + frame.Top;
+    bool moved = x != FWindow->x() || y != FWindow->y();
+    FWindow->resize(x, y, ClientWidth(), ClientHeight());
+    if (moved)
+        AwaitPlace(*FWindow, x, y);
     FWindow->color(FlColor(Color()));
     FWindow->redraw();
     Realign();
@@ -203,6 +222,9 @@ void TForm::ClientOrigin(int &x, int &y) const {
 }
 
 void TForm::Resized(int x, int y, int w, int h) {
+    TFrameExtents frame = FrameExtents(*FWindow);
+    x -= frame.Left;
+    y -= frame.Top;
     if (x == Left() && y == Top() && w == ClientWidth() && h == ClientHeight())
         return;
     FLeft = x;
@@ -290,7 +312,14 @@ void TApplication::Initialize() {
         return;
     FInitialized = true;
     const char *display = std::getenv("DISPLAY");
-    FHasDisplay = display != nullptr && *display != '\0';
+    if (display != nullptr && *display != '\0') {
+        // FLTK would end the process where no server answers; given an open connection, it
+        // uses that one for the whole run.
+        if (Display *connection = XOpenDisplay(nullptr)) {
+            fl_open_display(connection);
+            FHasDisplay = true;
+        }
+    }
     WakeUpFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (WakeUpFd < 0)
         throw EToolkitError("no eventfd for the message loop's wake-up");

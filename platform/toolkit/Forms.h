@@ -31,10 +31,10 @@ struct TSizeConstraints {
     int MaxHeight = 0;
 };
 
-// A top-level window. Left and Top are its place on the screen; ClientWidth and ClientHeight
-// the size of its client area; Width and Height its outer size: the client area plus the frame
-// the window manager reports, equal to the client size while there is none (no window manager,
-// no display, or not shown yet).
+// A top-level window. Left, Top, Width and Height are its outer place and size on the screen:
+// the frame's, as the window manager reports the frame it draws around the client area, and
+// the client area's own while there is none (no window manager, no display, or not shown yet).
+// ClientWidth and ClientHeight are the size of the client area.
 class TForm : public TWinControl, public TMessageTarget {
   public:
     // ClassName must match the description's top object; Description stays readable for life.
@@ -91,7 +91,7 @@ class TForm : public TWinControl, public TMessageTarget {
     TCloseQueryEvent OnCloseQuery; // CanClose arrives true; false keeps the form open
     TNotifyEvent OnDestroy;        // before the form is taken down
 
-    // Places the form with an outer width and height.
+    // Places the form's frame and gives it an outer width and height.
     void SetBounds(int left, int top, int width, int height) override;
     void UpdateWidget() override;
     void ClientOrigin(int &x, int &y) const override;
@@ -134,7 +134,8 @@ class TApplication {
     TApplication(const TApplication &) = delete;
     TApplication &operator=(const TApplication &) = delete;
 
-    // Prepares the message loop and the wake-up of posted messages; once, on the UI thread.
+    // Connects to the X server that DISPLAY names, if one answers, and prepares the message
+    // loop and the wake-up of posted messages; once, on the UI thread.
     void Initialize();
     const std::string &Title() const { return FTitle; }
     // The name X11 shows for the application: each form's window class and icon name.
@@ -169,7 +170,8 @@ class TApplication {
     // Runs each form's OnDestroy, newest first, and frees the forms; every form goes even when
     // an OnDestroy throws, and the first such exception is thrown again afterwards.
     void DestroyForms();
-    // False when DISPLAY was empty at Initialize: forms then keep their state but show no window.
+    // True when Initialize found an X server at DISPLAY and opened the connection that every
+    // window uses; otherwise forms keep their state but show no window.
     bool HasDisplay() const { return FHasDisplay; }
 
   private:
@@ -181,7 +183,7 @@ class TApplication {
     std::vector<std::unique_ptr<TForm>> FForms; // in creation order; the first is the main form
     bool FInitialized = false;                  // Initialize has run
     bool FTerminated = false;                   // Run is to return
-    bool FHasDisplay = false;                   // DISPLAY names an X server
+    bool FHasDisplay = false;                   // connected to the X server at DISPLAY
 };
 
 extern TApplication Application;

@@ -7,6 +7,10 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // Motif window-manager hints, as window managers read them.
@@ -17,6 +21,42 @@ constexpr unsigned long MwmDecorBorder = 2, MwmDecorResizeH = 4, MwmDecorTitle =
                         MwmDecorMenu = 16, MwmDecorMinimize = 32, MwmDecorMaximize = 64;
 
 Atom Intern(const char *name) { return XInternAtom(fl_display, name, False); }
+
+// Whether the window has the property, of any type.
+bool HasProperty(Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool found = XGetWindowProperty(fl_display, window, property, 0, 0, False, AnyPropertyType,
+                                    &type, &format, &count, &after, &data) == Success &&
+                 type != None;
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+// Whether a window manager runs that reports the frames it draws (_NET_FRAME_EXTENTS).
+bool ManagerReportsFrames() {
+    Window root = RootWindow(fl_display, fl_screen);
+    if (!HasProperty(root, Intern("_NET_SUPPORTING_WM_CHECK")))
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool reports = false;
+    if (XGetWindowProperty(fl_display, root, Intern("_NET_SUPPORTED"), 0, 4096, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        Atom wanted = Intern("_NET_FRAME_EXTENTS");
+        auto *atoms = reinterpret_cast<Atom *>(data); // 32-bit items arrive as longs
+        reports = std::find(atoms, atoms + count, wanted) != atoms + count;
+    }
+    if (data != nullptr)
+        XFree(data);
+    return reports;
+}
 
 } // namespace
 
@@ -81,4 +121,44 @@ TFrameExtents FrameExtents(Fl_Window &window) {
     if (data != nullptr)
         XFree(data);
     return extents;
+}
+
+void AwaitFrame(Fl_Window &window) {
+    if (!window.shown() || !ManagerReportsFrames())
+        return;
+    // The manager, another process, frames the window meanwhile: nothing here needs to run.
+    // It has done so once it reported the frame and mapped the window into it; a move asked
+    // for before that may be lost to the place the manager chooses while it frames.
+    const Window id = fl_xid(&window);
+    const Atom extents = Intern("_NET_FRAME_EXTENTS");
+    auto framed = [id, extents] {
+        XWindowAttributes attributes{};
+        return HasProperty(id, extents) && XGetWindowAttributes(fl_display, id, &attributes) &&
+               attributes.map_state == IsViewable;
+    };
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!framed() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void AwaitPlace(Fl_Window &window, int x, int y) {
+    if (!window.shown() || !HasProperty(fl_xid(&window), Intern("_NET_FRAME_EXTENTS")))
+        return;
+    // A manager that is still busy with earlier requests for the window may answer a move
+    // with the place they named: the move is asked for again until it holds.
+    const Window id = fl_xid(&window);
+    auto placed = [id, x, y] {
+        int atX = 0, atY = 0;
+        Window child = 0;
+        return XTranslateCoordinates(fl_display, id, RootWindow(fl_display, fl_screen), 0, 0, &atX,
+                                     &atY, &child) &&
+               atX == x && atY == y;
+    };
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (int pass = 1; !placed() && std::chrono::steady_clock::now() < end; ++pass) {
+        if (pass % 25 == 0)
+            XMoveWindow(fl_display, id, x, y);
+        XFlush(fl_display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }

@@ -27,3 +27,10 @@ void RequestFrame(Fl_Window &window, const TFrameRequest &request);
 void RequestStayOnTop(Fl_Window &window, bool above);
 // The frame the window manager reports around a shown window; all 0 without one.
 TFrameExtents FrameExtents(Fl_Window &window);
+// Waits, a second at most, until a window manager that reports frames has framed and mapped
+// the window just shown; returns at once where no window manager reports frames.
+void AwaitFrame(Fl_Window &window);
+// Waits, a second at most, until the framed window's client area lies at (x, y) on the screen,
+// asking for the move again while the window manager has not made it; returns at once for a
+// window that no window manager frames.
+void AwaitPlace(Fl_Window &window, int x, int y);

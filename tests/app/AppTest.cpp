@@ -9,10 +9,12 @@
 #include "platform/toolkit/Dialogs.h"
 #include "platform/wavein/ScriptedDriver.h"
 #include "tests/support/DtmfSynth.h"
+#include "tests/support/PassCounter.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ class App : public ::testing::Test {
         // A real box dispatches posted messages while it is up.
         SetMessageDlgScript([this](const std::string &text) {
             Boxes.push_back(text);
+            MemoAtBox.push_back(MainTaviForm->Memo1->Text());
             Application.ProcessMessages();
         });
     }
@@ -69,11 +72,26 @@ class App : public ::testing::Test {
     static std::string Status() { return MainTaviForm->StatusBar->Panels[0].Text(); }
     static const TRecordingControl &Rec() { return MainTaviForm->RecordingControl(); }
 
-    std::vector<std::string> Boxes; // the text of every warning box, in order
+    // Feeds whole blocks of sound to a device, dispatching the notifications of each.
+    static void Feed(UINT device, const TSignal &sound) {
+        for (const TBlockSamples &block : ToBlocks(ToPcm(sound))) {
+            ScriptedWaveIn().Feed(device, std::as_bytes(std::span(block)));
+            Application.ProcessMessages();
+        }
+    }
+    // The dispatch rounds of one bounded wait that runs out, on this machine; the recording
+    // runs and the driver withholds its close notifications.
+    static int RoundsOfAFullWait() {
+        TPassCounter counter;
+        return counter.Count([] { MainTaviForm->BoundedWait(); });
+    }
+
+    std::vector<std::string> Boxes;     // the text of every warning box, in order
+    std::vector<std::string> MemoAtBox; // the memo's text while each box was up
 };
 
 TEST_F(App, StartUpListsDevicesRecordsOnDeviceZeroAndPromptsInTheMemo) {
-    WaveInDeviceIndex = 5; // the show handler starts on device 0 whatever came before
+    WaveInDeviceIndex = 1; // the show handler starts on device 0 whatever came before
     Start();
     EXPECT_EQ(Application.MainForm(), MainTaviForm);
     EXPECT_EQ(MainTaviForm->Caption(), " Ombrel Decoder");
@@ -91,6 +109,148 @@ TEST_F(App, StartUpListsDevicesRecordsOnDeviceZeroAndPromptsInTheMemo) {
     EXPECT_EQ(opens[2].Flags, CALLBACK_WINDOW);
     EXPECT_EQ(MainTaviForm->Icon().Width(), 32);
     EXPECT_EQ(MainTaviForm->ImgScale->Width(), 164);
+}
+
+struct TBounds {
+    int Left, Top, Width, Height;
+    bool operator==(const TBounds &) const = default;
+};
+std::ostream &operator<<(std::ostream &out, const TBounds &b) {
+    return out << b.Left << ", " << b.Top << ", " << b.Width << " x " << b.Height;
+}
+TBounds BoundsOf(const TControl &c) { return {c.Left(), c.Top(), c.Width(), c.Height()}; }
+
+const TFont WindowFont{"MS Sans Serif", -11, clWindowText, "DEFAULT_CHARSET", 0};
+
+// The two windows as their descriptions build them, before either is shown.
+TEST_F(App, MainWindowAsItsDescriptionBuildsIt) {
+    Application.CreateForm(MainTaviForm);
+    Application.CreateForm(SettingsForm);
+    TMainTaviForm &main = *MainTaviForm;
+    EXPECT_EQ(main.Caption(), " Ombrel Decoder");
+    EXPECT_EQ(main.ClientWidth(), 492);
+    EXPECT_EQ(main.ClientHeight(), 411);
+    EXPECT_EQ(main.Constraints().MinWidth, 500);
+    EXPECT_EQ(main.Constraints().MaxWidth, 500);
+    EXPECT_EQ(main.Constraints().MinHeight, 0);
+    EXPECT_EQ(main.Constraints().MaxHeight, 0);
+    EXPECT_EQ(main.Color(), clBlack);
+    EXPECT_EQ(main.Font(), WindowFont);
+    EXPECT_EQ(main.Position(), poScreenCenter);
+    EXPECT_EQ(main.BorderStyle(), bsSizeable);
+    EXPECT_EQ(main.BorderIcons(), AllBorderIcons);
+    EXPECT_EQ(main.FormStyle(), fsNormal);
+
+    EXPECT_EQ(BoundsOf(*main.Memo1), (TBounds{0, 0, 492, 352}));
+    EXPECT_EQ(BoundsOf(*main.Panel1), (TBounds{0, 352, 492, 38}));
+    EXPECT_EQ(BoundsOf(*main.StatusBar), (TBounds{0, 390, 492, 21}));
+    EXPECT_EQ(main.Memo1->Align(), alClient);
+    EXPECT_EQ(main.Panel1->Align(), alBottom);
+    EXPECT_EQ(main.Memo1->Color(), clBlack);
+    EXPECT_EQ(main.Memo1->Font(), (TFont{"Courier New", -13, clLime, "RUSSIAN_CHARSET", 0}));
+    EXPECT_EQ(main.Memo1->ScrollBars(), ssVertical);
+    EXPECT_TRUE(main.Memo1->WordWrap());
+    EXPECT_FALSE(main.Memo1->ReadOnly());
+    EXPECT_EQ(main.Memo1->TabOrder(), 1);
+    EXPECT_EQ(main.Panel1->TabOrder(), 2);
+    EXPECT_EQ(main.Panel1->BevelOuter(), bvNone);
+    EXPECT_EQ(main.Panel1->Color(), clBlack);
+    EXPECT_EQ(main.Panel1->Caption(), "");
+    EXPECT_TRUE(main.StatusBar->SizeGrip());
+    ASSERT_EQ(main.StatusBar->Panels.Count(), 1);
+    EXPECT_EQ(main.StatusBar->Panels[0].Width(), 190);
+    EXPECT_EQ(main.StatusBar->Panels[0].Bevel(), pbLowered);
+    EXPECT_EQ(main.StatusBar->Panels[0].Text(), "");
+
+    for (TControl *control : std::initializer_list<TControl *>{
+             main.ImgScale, main.LedDisplay, main.SpeedButton1, main.SpeedButton2, main.cbAgc})
+        EXPECT_EQ(control->Parent(), main.Panel1) << control->Name();
+    EXPECT_EQ(BoundsOf(*main.ImgScale), (TBounds{20, 20, 164, 12}));
+    EXPECT_TRUE(main.ImgScale->AutoSize());
+    const TLedDisplay &led = *main.LedDisplay;
+    EXPECT_EQ(BoundsOf(led), (TBounds{19, 11, 150, 8}));
+    EXPECT_EQ(led.Color(), clBlack) << "the panel's";
+    EXPECT_EQ(led.Orientation(), loHorizontal);
+    EXPECT_FALSE(led.Ctl3D());
+    EXPECT_EQ(led.Spacing(), 0);
+    EXPECT_EQ(led.Max(), 32767);
+    EXPECT_EQ(led.Position(), 0);
+    EXPECT_EQ((std::vector{led.BlockACount(), led.BlockBCount(), led.BlockCCount()}),
+              (std::vector{35, 9, 6}));
+    EXPECT_EQ((std::vector{led.ActiveColor1(), led.ActiveColor2(), led.ActiveColor3()}),
+              (std::vector{clLime, clYellow, clRed}));
+    EXPECT_EQ((std::vector{led.DeadColor1(), led.DeadColor2(), led.DeadColor3()}),
+              (std::vector{clBtnShadow, clBtnShadow, clBtnShadow}));
+    EXPECT_EQ(BoundsOf(*main.cbAgc), (TBounds{224, 10, 57, 17}));
+    EXPECT_EQ(main.cbAgc->Caption(), "AGC");
+    EXPECT_EQ(main.cbAgc->Font(), (TFont{"MS Sans Serif", -11, clGreen, "DEFAULT_CHARSET", 0}));
+    EXPECT_EQ(main.cbAgc->Color(), clBlack) << "the panel's";
+    EXPECT_FALSE(main.cbAgc->Checked());
+    EXPECT_EQ(main.cbAgc->TabOrder(), 1);
+    EXPECT_EQ(BoundsOf(*main.SpeedButton1), (TBounds{296, 7, 90, 25}));
+    EXPECT_EQ(BoundsOf(*main.SpeedButton2), (TBounds{397, 7, 90, 25}));
+    EXPECT_EQ(main.SpeedButton1->Caption(), "Clear");
+    EXPECT_EQ(main.SpeedButton2->Caption(), "Settings");
+    EXPECT_EQ(main.SpeedButton1->Font(), WindowFont);
+    EXPECT_TRUE(main.SpeedButton2->Glyph().Empty());
+
+    // The Clear glyph, row by row: silver ground, red cross, black shading.
+    const char *const rows[16] = {
+        "................", ".RRR.........R..", ".RRRR......RRk..", ".kRRRR....RRk...",
+        "..kkRRR..RRk....", "....kRRRRRk.....", ".....kRRRk......", ".....RRRRR......",
+        "....RRRkkRR.....", "...RRRk..kRR....", "..RRRk....kR....", ".RRRR......kR...",
+        ".RRRk.......k...", ".kRk.........R..", "..k..........k..", "................"};
+    const TBitmap &glyph = main.SpeedButton1->Glyph();
+    ASSERT_EQ(glyph.Width(), 16);
+    ASSERT_EQ(glyph.Height(), 16);
+    for (int y = 0; y < 16; ++y) {
+        std::string row;
+        for (int x = 0; x < 16; ++x) {
+            const TColor c = glyph.Pixel(x, y);
+            row += c == RGB(192, 192, 192) ? '.'
+                   : c == RGB(255, 0, 0)   ? 'R'
+                   : c == clBlack          ? 'k'
+                                           : '?';
+        }
+        EXPECT_EQ(row, rows[y]) << "row " << y + 1;
+    }
+}
+
+TEST_F(App, DeviceWindowAsItsDescriptionBuildsIt) {
+    Application.CreateForm(MainTaviForm);
+    Application.CreateForm(SettingsForm);
+    TSettingsForm &settings = *SettingsForm;
+    EXPECT_FALSE(settings.Showing());
+    EXPECT_EQ(settings.Caption(), " Settings");
+    EXPECT_EQ(settings.BorderStyle(), bsDialog);
+    EXPECT_EQ(settings.BorderIcons(), biSystemMenu);
+    EXPECT_EQ(settings.FormStyle(), fsStayOnTop);
+    EXPECT_EQ(settings.ClientWidth(), 235);
+    EXPECT_EQ(settings.ClientHeight(), 124);
+    EXPECT_EQ(settings.Color(), clBtnFace);
+    EXPECT_EQ(settings.Font(), WindowFont);
+    EXPECT_EQ(settings.Position(), poScreenCenter);
+    EXPECT_EQ(settings.Left(), 713);
+    EXPECT_EQ(settings.Top(), 168);
+
+    EXPECT_EQ(BoundsOf(*settings.PageControl), (TBounds{0, 0, 235, 124}));
+    EXPECT_EQ(settings.PageControl->Align(), alClient);
+    EXPECT_EQ(settings.PageControl->ActivePage(), settings.TabSheet2);
+    EXPECT_EQ(settings.TabSheet2->Caption(), "Devices");
+    EXPECT_EQ(settings.Label2->Parent(), settings.TabSheet2);
+    EXPECT_EQ(BoundsOf(*settings.Label2), (TBounds{24, 6, 117, 13}));
+    EXPECT_EQ(settings.Label2->Caption(), "Waveform Record (RX) :");
+    EXPECT_EQ(settings.CbWaveInDevice->Parent(), settings.TabSheet2);
+    EXPECT_EQ(BoundsOf(*settings.CbWaveInDevice), (TBounds{8, 28, 201, 21}));
+    EXPECT_EQ(settings.CbWaveInDevice->ItemHeight(), 13);
+    EXPECT_EQ(settings.CbWaveInDevice->Font(),
+              (TFont{"MS Sans Serif", -11, clWindowText, "RUSSIAN_CHARSET", 0}));
+    EXPECT_EQ(settings.CbWaveInDevice->TabOrder(), 0);
+    EXPECT_EQ(settings.CbWaveInDevice->Items.Count(), 0);
+    EXPECT_EQ(settings.sbOk->Parent(), settings.TabSheet2);
+    EXPECT_EQ(BoundsOf(*settings.sbOk), (TBounds{136, 60, 73, 22}));
+    EXPECT_EQ(settings.sbOk->Caption(), "Ok");
+    EXPECT_TRUE(settings.sbOk->Glyph().Empty());
 }
 
 TEST_F(App, KeysHeardOnTheDeviceReachTheMemoAndTheMeter) {
@@ -198,7 +358,8 @@ TEST_F(App, WithoutDevicesTheListIsEmptyAndTheMapperIsTried) {
     EXPECT_EQ(opens[0].Device, WAVE_MAPPER);
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].rfind("Can`t open audio device !\r\n", 0), 0u) << Boxes[0];
-    EXPECT_EQ(MainTaviForm->Memo1->Text(), ">") << "the prompt comes after the box";
+    EXPECT_EQ(MemoAtBox, std::vector<std::string>{""}) << "the prompt comes after the box";
+    EXPECT_EQ(MainTaviForm->Memo1->Text(), ">");
     EXPECT_FALSE(MainTaviForm->Recording());
 }
 
@@ -263,6 +424,48 @@ TEST_F(App, UnsupportedEntryOrTypedTextDuringRecording) {
     ASSERT_EQ(CallsSince(before, Call::Open).size(), 2u);
     EXPECT_EQ(CallsSince(before, Call::Open)[0].Device, WAVE_MAPPER);
     EXPECT_EQ(Status(), " Inne");
+}
+
+// Half a key heard on the old device and half on the new one make no key: the sample
+// history goes with the old device.
+TEST_F(App, ARestartForgetsWhatTheOldDeviceWasHearing) {
+    Start();
+    const TSignal half = Key('5', BlockSeconds);
+    Feed(0, half);
+    Choose(1);
+    Application.ProcessMessages();
+    ASSERT_TRUE(MainTaviForm->Recording());
+    Feed(1, half);
+    Feed(1, Pause(4 * BlockSeconds));
+    EXPECT_EQ(MainTaviForm->Memo1->Text(), ">");
+
+    // The same two halves on one device are a key.
+    Feed(1, half);
+    Feed(1, half);
+    Feed(1, Pause(4 * BlockSeconds));
+    EXPECT_EQ(MainTaviForm->Memo1->Text(), ">5");
+}
+
+// A restart waits for the driver once more after the stop's own wait: with no close
+// notification coming, both waits run out, and the start then finds a recording running.
+TEST_F(App, RestartWaitsTwiceWhenTheDriverNeverConfirmsTheClose) {
+    Start();
+    ScriptedWaveIn().WithholdCloseNotifications(true);
+    const int full = RoundsOfAFullWait();
+    const std::size_t before = ScriptedWaveIn().Calls().size();
+    TPassCounter counter;
+    const int rounds = counter.Count([] {
+        Choose(1);
+        Application.ProcessMessages();
+    });
+    EXPECT_GE(rounds, 2 * full - 2) << "the stop's wait, then its own; one takes " << full;
+    EXPECT_TRUE(Rec().Recording());
+    EXPECT_EQ(Rec().WaveInHandle(), nullptr);
+    EXPECT_TRUE(CallsSince(before, Call::Open).empty());
+    EXPECT_EQ(Status(), " In: USB Headset") << "the device is settled all the same";
+    ScriptedWaveIn().WithholdCloseNotifications(false);
+    ScriptedWaveIn().ReleaseCloseNotifications();
+    Application.ProcessMessages();
 }
 
 // The main window with a way for the test to act while a wait dispatches messages.
@@ -405,7 +608,10 @@ TEST_F(App, ClosingAfterAHalfOpenStartReleasesTheFirstHandleOnDestroy) {
 TEST_F(App, ClosingIsGrantedWhenTheDriverNeverConfirmsTheClose) {
     Start();
     ScriptedWaveIn().WithholdCloseNotifications(true);
-    EXPECT_TRUE(CloseMain());
+    const int full = RoundsOfAFullWait();
+    TPassCounter counter;
+    const int rounds = counter.Count([this] { EXPECT_TRUE(CloseMain()); });
+    EXPECT_GE(rounds, 2 * full - 2) << "the stop's wait, then its own; one takes " << full;
     EXPECT_TRUE(Rec().Recording()) << "both waits ran out";
     EXPECT_EQ(Rec().WaveInHandle(), nullptr);
     const std::size_t before = ScriptedWaveIn().Calls().size();

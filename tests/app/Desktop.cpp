@@ -2,6 +2,7 @@
 // request is the WM_DELETE_WINDOW message a window manager sends.
 #include "tests/app/Desktop.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -44,23 +45,7 @@ TColor TShot::Pixel(int x, int y) const {
     return RGB(p[0], p[1], p[2]);
 }
 
-namespace {
-
-// Holds a connection to the X server for the whole test, as a desktop session does: a server
-// that loses its last client resets itself and refuses connections meanwhile.
-void HoldDisplay() {
-    static Display *held = nullptr;
-    for (int tries = 0; held == nullptr && tries < 100; ++tries) {
-        held = XOpenDisplay(nullptr);
-        if (held == nullptr)
-            Wait(0.05);
-    }
-}
-
-} // namespace
-
 TOmbrel::TOmbrel(const std::vector<std::string> &args, const std::vector<std::string> &env) {
-    HoldDisplay();
     char pattern[] = "/tmp/ombrel-stderr-XXXXXX";
     int errFd = mkstemp(pattern);
     if (errFd < 0)
@@ -218,6 +203,108 @@ std::string CopyAll(unsigned long window, int x, int y) {
     Keys("ctrl+a ctrl+c");
     Wait(0.2);
     return Shell("timeout 5 xclip -o -selection clipboard 2>/dev/null").Out;
+}
+
+namespace {
+
+// A connection for one question, closed again when it goes.
+struct TConnection {
+    Display *X = XOpenDisplay(nullptr);
+    ~TConnection() {
+        if (X != nullptr)
+            XCloseDisplay(X);
+    }
+};
+
+// The items of a 32-bit property (CARDINAL, ATOM or WINDOW), as longs.
+std::vector<unsigned long> Property(Display *x, Window window, const char *name, Atom type) {
+    Atom kind = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 4096, False, type, &kind,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        auto *longs = reinterpret_cast<unsigned long *>(data);
+        items.assign(longs, longs + count);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return items;
+}
+
+} // namespace
+
+TFramePlace FramePlace(unsigned long window) {
+    TConnection c;
+    TFramePlace place;
+    XWindowAttributes attributes{};
+    Window child = 0;
+    int x = 0, y = 0;
+    if (c.X == nullptr || XGetWindowAttributes(c.X, window, &attributes) == 0 ||
+        !XTranslateCoordinates(c.X, window, DefaultRootWindow(c.X), 0, 0, &x, &y, &child))
+        return place;
+    const std::vector<unsigned long> frame =
+        Property(c.X, window, "_NET_FRAME_EXTENTS", XA_CARDINAL); // left, right, top, bottom
+    place.Framed = frame.size() == 4;
+    const auto side = [&](int i) { return place.Framed ? int(frame[i]) : 0; };
+    place.Left = x - side(0);
+    place.Top = y - side(2);
+    place.Width = attributes.width + side(0) + side(1);
+    place.Height = attributes.height + side(2) + side(3);
+    return place;
+}
+
+void ScreenSize(int &width, int &height) {
+    TConnection c;
+    width = c.X != nullptr ? DisplayWidth(c.X, DefaultScreen(c.X)) : 0;
+    height = c.X != nullptr ? DisplayHeight(c.X, DefaultScreen(c.X)) : 0;
+}
+
+bool KeptAbove(unsigned long window) {
+    TConnection c;
+    if (c.X == nullptr)
+        return false;
+    const Atom above = XInternAtom(c.X, "_NET_WM_STATE_ABOVE", False);
+    for (unsigned long state : Property(c.X, window, "_NET_WM_STATE", XA_ATOM))
+        if (state == above)
+            return true;
+    return false;
+}
+
+std::vector<unsigned long> StackingOrder() {
+    TConnection c;
+    if (c.X == nullptr)
+        return {};
+    return Property(c.X, DefaultRootWindow(c.X), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+}
+
+int XServerConnections(pid_t pid) {
+    // The server's end of each connection carries the path of the socket it listens on, and
+    // names the client's end as its peer: count the peers that are the process's sockets.
+    const char *display = std::getenv("DISPLAY");
+    const std::string socket =
+        "/tmp/.X11-unix/X" +
+        std::to_string(display != nullptr && display[0] == ':' ? std::atoi(display + 1) : -1);
+    std::istringstream lines(Shell("ss -xpn 2>/dev/null").Out);
+    std::vector<std::string> ours;       // inodes of the process's sockets
+    std::vector<std::string> serverEnds; // peers of the X server's ends
+    const std::string owner = "pid=" + std::to_string(pid) + ",";
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string netid, state, recv, send, local, inode, peer, peerInode;
+        if (!(fields >> netid >> state >> recv >> send >> local >> inode >> peer >> peerInode))
+            continue;
+        if (line.find(owner) != std::string::npos)
+            ours.push_back(inode);
+        if (local == socket || local == "@" + socket)
+            serverEnds.push_back(peerInode);
+    }
+    int count = 0;
+    for (const std::string &peer : serverEnds)
+        count += std::count(ours.begin(), ours.end(), peer) > 0;
+    return count;
 }
 
 void CloseWindow(unsigned long window) {

@@ -43,6 +43,7 @@ class TOmbrel {
     bool Running();
     // What the program wrote to standard error so far.
     std::string Errors() const;
+    pid_t ProcessId() const { return Pid; }
 
   private:
     pid_t Pid = -1;
@@ -63,6 +64,23 @@ std::string CopyAll(unsigned long window, int x, int y);
 // Clicks at (x, y) of the window and waits up to the timeout until a further window shows (a
 // drop-down list, a box); returns its id, or 0 if none showed.
 unsigned long ClickAndAwaitWindow(unsigned long window, int x, int y, double seconds = 5);
+// Where a window lies on the screen with the frame the window manager drew around it.
+struct TFramePlace {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool Framed = false; // the window manager reported a frame
+};
+TFramePlace FramePlace(unsigned long window);
+// The screen's size in pixels.
+void ScreenSize(int &width, int &height);
+// Whether the window manager keeps the window above others (_NET_WM_STATE_ABOVE).
+bool KeptAbove(unsigned long window);
+// The managed windows from the bottom of the stack to the top.
+std::vector<unsigned long> StackingOrder();
+// How many connections the process holds to the X server at DISPLAY.
+int XServerConnections(pid_t pid);
 // Asks the window to close, as a click on its close box does.
 void CloseWindow(unsigned long window);
 // Lets the program run for a while.

@@ -1,12 +1,14 @@
-// ombrel on a private X server beside a private sound server: the layout as a
-// screenshot shows it, the Clear and Settings buttons clicked, a resize, a start
-// without any sound server, and the close box ending the process.
+// ombrel on a private X server, under a window manager, beside a private sound
+// server: the layout as a screenshot shows it, the Clear and Settings buttons
+// clicked, the device window's place, a resize, a start without any sound
+// server, and the close box ending the process.
 #include <gtest/gtest.h>
 
 #include "tests/app/Desktop.h"
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +122,85 @@ TEST_F(Window, ResizeChangesOnlyTheMemoHeight) {
         EXPECT_EQ(shot.Pixel(20 + 3 * n, panelTop + 14), DarkLed) << "LED " << n;
     EXPECT_EQ(shot.Pixel(27, panelTop + 20), Green174);
     EXPECT_EQ(shot.Pixel(20 + 3 * 24, PanelTop + 14), clBlack) << "the memo reaches further down";
+}
+
+// Waits until the window manager has framed the window; its place then.
+TFramePlace FramedPlace(unsigned long window) {
+    TFramePlace place = FramePlace(window);
+    for (int i = 0; i < 100 && !place.Framed; ++i) {
+        Wait(0.05);
+        place = FramePlace(window);
+    }
+    Wait(0.3); // placed where the program asked, once framed
+    return FramePlace(window);
+}
+
+// The Settings button shows the device window: its frame centred the first time, at 713, 168
+// every later time wherever the user moved it, and above the main window even when the main
+// window is the one clicked.
+TEST_F(Window, DeviceWindowCentredFirstThenAtItsPlaceAndAboveTheMainWindow) {
+    int screenWidth = 0, screenHeight = 0;
+    ScreenSize(screenWidth, screenHeight);
+    for (int showing = 1; showing <= 3; ++showing) {
+        Click(Main, 397 + 45, PanelTop + 7 + 12);
+        const unsigned long settings = Program.FindWindow(" Settings", 10);
+        ASSERT_NE(settings, 0u) << "showing " << showing;
+        const TFramePlace place = FramedPlace(settings);
+        ASSERT_TRUE(place.Framed);
+        EXPECT_GT(place.Height, 124) << "a title bar";
+        if (showing == 1) {
+            EXPECT_NEAR(place.Left, (screenWidth - place.Width) / 2, 1);
+            EXPECT_NEAR(place.Top, (screenHeight - place.Height) / 2, 1);
+        } else {
+            EXPECT_EQ(place.Left, 713) << "showing " << showing;
+            EXPECT_EQ(place.Top, 168) << "showing " << showing;
+        }
+        EXPECT_TRUE(KeptAbove(settings));
+        Click(Main, 100, 60); // the main window comes to the front, but stays below
+        Wait(0.3);
+        const std::vector<unsigned long> stack = StackingOrder();
+        const auto at = [&stack](unsigned long id) {
+            return std::find(stack.begin(), stack.end(), id) - stack.begin();
+        };
+        EXPECT_GT(at(settings), at(Main)) << "showing " << showing;
+        Shell("xdotool windowmove " + std::to_string(settings) + " 40 50");
+        Wait(0.2);
+        CloseWindow(settings); // hidden; its next showing puts it back
+        Wait(0.3);
+    }
+    EXPECT_TRUE(Program.Running());
+}
+
+TEST_F(Window, OneConnectionToTheXServer) { EXPECT_EQ(XServerConnections(Program.ProcessId()), 1); }
+
+// A device description wider than the status panel is cut at the panel's 190 pixels.
+TEST(LongDeviceName, StatusTextIsCutAtThePanelsEdge) {
+    const std::string module = Shell("pactl load-module module-null-sink sink_name=wide "
+                                     "sink_properties=device.description=" +
+                                     std::string(40, 'W'))
+                                   .Out;
+    const std::string before = Shell("pactl get-default-source").Out;
+    Shell("pactl set-default-source wide.monitor");
+    {
+        TOmbrel program;
+        const unsigned long main = program.FindWindow(" Ombrel Decoder");
+        ASSERT_NE(main, 0u) << program.Errors();
+        Wait(0.5);
+        const TShot shot = Screenshot(main);
+        ASSERT_EQ(shot.Height, 411);
+        int nearEdge = 0;
+        for (int y = 394; y < 407; ++y) {
+            for (int x = 150; x < 187; ++x)
+                nearEdge += Dark(shot.Pixel(x, y));
+            for (int x = 192; x < 470; ++x)
+                ASSERT_EQ(shot.Pixel(x, y), ColorToRGB(clBtnFace)) << x << ", " << y;
+        }
+        EXPECT_GT(nearEdge, 20) << "the text reaches the panel's edge";
+        CloseWindow(main);
+        EXPECT_EQ(program.WaitForExit(10), 0) << program.Errors();
+    }
+    Shell("pactl set-default-source " + before);
+    Shell("pactl unload-module " + module);
 }
 
 TEST(NoSoundServer, WindowOpensAfterTheOpenFailureBoxAndClosesCleanly) {

@@ -10,9 +10,11 @@
 #include "platform/wavein/ScriptedDriver.h"
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/MemoHost.h"
+#include "tests/support/PassCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,33 +26,6 @@ namespace {
 struct TForwarder : TMessageTarget {
     std::function<void(const TMessage &)> Forward;
     void Dispatch(TMessage &message) override { Forward(message); }
-};
-
-// Reposts itself on every dispatch, so it counts the dispatch rounds of a wait.
-struct TPassCounter : TMessageTarget {
-    HWND Handle = AllocateWindowHandle(*this);
-    int Passes = 0;
-    bool Running = false;
-    std::function<void()> OnPass; // runs on each counted pass
-    void Dispatch(TMessage &) override {
-        if (!Running)
-            return;
-        ++Passes;
-        if (OnPass)
-            OnPass();
-        PostMessage(Handle, WM_USER_COUNT, 0, 0);
-    }
-    void StartCounting() {
-        Running = true;
-        Passes = 0;
-        PostMessage(Handle, WM_USER_COUNT, 0, 0);
-    }
-    int StopCounting() {
-        Running = false;
-        return Passes;
-    }
-    ~TPassCounter() { ReleaseWindowHandle(Handle); }
-    static constexpr UINT WM_USER_COUNT = 0x0400;
 };
 
 // One warning box as the user saw it, with the flags at that moment.
@@ -521,6 +496,25 @@ TEST_F(RecordingControlTest, EveryFailureOfAStartShowsItsBoxAndLeavesItsState) {
     }
 }
 
+// A failed open clears Recording only once its box is closed: an open notification that the
+// box dispatches (another handle's, or the first handle's own) must not outlive the failure.
+TEST_F(RecordingControlTest, AFailedOpenClearsRecordingAfterItsBox) {
+    for (int failing : {1, 2}) {
+        Renew();
+        DispatchInBox = true;
+        ScriptedWaveIn().FailCall(TWaveInCall::Open, failing, MMSYSERR_ALLOCATED);
+        if (failing == 1) // a notification still on its way when the start begins
+            PostMessage(Window, MM_WIM_OPEN, 0, 0);
+
+        Control().SwitchRecording(true);
+
+        ASSERT_EQ(Boxes.size(), 1u) << "open " << failing;
+        EXPECT_TRUE(Boxes[0].Recording) << "open " << failing << ": the box saw the notification";
+        EXPECT_FALSE(Control().Recording()) << "open " << failing;
+        EXPECT_FALSE(Control().Stopping()) << "open " << failing;
+    }
+}
+
 TEST_F(RecordingControlTest, OpenNotificationsDuringAFailureBoxSeeTheFlagsAsTheyWere) {
     ScriptedWaveIn().FailCall(TWaveInCall::Start, 1, MMSYSERR_NOTENABLED);
     DispatchInBox = true;
@@ -557,10 +551,13 @@ TEST_F(RecordingControlTest, StopWithoutCloseNotificationsWaitsExactly3001Passes
     ScriptedWaveIn().WithholdCloseNotifications(true);
     TPassCounter counter;
     counter.StartCounting();
+    const auto start = std::chrono::steady_clock::now();
 
     Control().SwitchRecording(false);
 
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(counter.StopCounting(), BoundedWaitPasses);
+    EXPECT_GE(waited.count(), BoundedWaitPasses / 1000.0) << "every pass sleeps a millisecond";
     EXPECT_TRUE(Control().Recording());
     EXPECT_TRUE(Control().Stopping());
     EXPECT_EQ(Control().WaveInHandle(), nullptr);
@@ -573,6 +570,57 @@ TEST_F(RecordingControlTest, StopWithoutCloseNotificationsWaitsExactly3001Passes
     DispatchPostedMessages();
     EXPECT_FALSE(Control().Recording());
     EXPECT_FALSE(Control().Stopping());
+}
+
+// Reset and close are not looked at: whichever of them fails, no box, the stop goes on with
+// the remaining calls, both fields become 0, and the wait ends as the notifications allow.
+TEST_F(RecordingControlTest, AFailedResetOrCloseIsNotReported) {
+    struct TCase {
+        const char *Name;
+        TWaveInCall Call;
+        int N;
+        bool Ended; // both close notifications come, so the wait ends early
+    };
+    // A failed reset leaves the buffers queued, so the close of that handle fails as well.
+    const TCase cases[] = {{"first reset", TWaveInCall::Reset, 1, false},
+                           {"first close", TWaveInCall::Close, 1, false},
+                           {"second reset", TWaveInCall::Reset, 2, true},
+                           {"second close", TWaveInCall::Close, 2, false}};
+    for (const TCase &c : cases) {
+        Renew();
+        StartRecording();
+        const HWAVEIN first = Control().WaveInHandle(), second = Control().WaveInHandle2();
+        ScriptedWaveIn().FailCall(c.Call, c.N, MMSYSERR_NOMEM);
+        const std::size_t before = ScriptedWaveIn().Calls().size();
+        TPassCounter counter;
+        counter.StartCounting();
+
+        Control().SwitchRecording(false);
+
+        const int passes = counter.StopCounting();
+        EXPECT_TRUE(Boxes.empty()) << c.Name;
+        EXPECT_EQ(Control().WaveInHandle(), nullptr) << c.Name;
+        EXPECT_EQ(Control().WaveInHandle2(), nullptr) << c.Name;
+        using enum TWaveInCall;
+        const auto &calls = ScriptedWaveIn().Calls();
+        std::vector<std::pair<TWaveInCall, HWAVEIN>> made;
+        for (std::size_t n = before; n < calls.size(); ++n)
+            made.emplace_back(calls[n].Call, calls[n].Handle);
+        EXPECT_EQ(made, (std::vector<std::pair<TWaveInCall, HWAVEIN>>{
+                            {Reset, first}, {Close, first}, {Reset, second}, {Close, second}}))
+            << c.Name;
+        EXPECT_EQ(Control().Recording(), !c.Ended) << c.Name;
+        if (c.Ended)
+            EXPECT_LT(passes, BoundedWaitPasses) << c.Name;
+        else
+            EXPECT_EQ(passes, BoundedWaitPasses) << c.Name;
+
+        // What the failure left open is closed here, so that no handle outlives the case.
+        for (HWAVEIN handle : {first, second}) {
+            waveInReset(handle);
+            waveInClose(handle);
+        }
+    }
 }
 
 TEST_F(RecordingControlTest, StopWithNoHandleMakesNoCallAndOnePass) {

@@ -80,23 +80,23 @@ class OnScreen : public ::testing::Test {
     Fl_Window *Window = nullptr;
 };
 
-TEST_F(OnScreen, MeterAtHalfScaleShowsTwentyFiveLitLeds) {
+TEST_F(OnScreen, MeterAtHalfScaleLightsHalfItsLeds) {
     Main->Show();
     Settle();
     Main->LedDisplay->SetPosition(16384); // drawn at once, outside any paint cycle
     TShot shot = Screenshot(*Window);
-    ASSERT_EQ(shot.Width, 492);
-    ASSERT_EQ(shot.Height, 411);
-    // The panel starts at row 352; the meter at panel (19, 11): LED n is window column
-    // 20 + 3n, rows 365 to 368.
+    ASSERT_EQ(shot.Width, 300);
+    ASSERT_EQ(shot.Height, 200);
+    // The panel starts at row 150; the meter at panel (9, 6): LED n is window column
+    // 10 + 3n, rows 158 to 161.
     for (int n = 0; n < 50; ++n) {
         TColor want = n < 25 ? RGB(0, 255, 0) : RGB(128, 128, 128);
-        for (int y = 365; y <= 368; ++y)
-            EXPECT_EQ(shot.Pixel(20 + 3 * n, y), want) << "LED " << n << ", row " << y;
-        EXPECT_EQ(shot.Pixel(21 + 3 * n, 366), clBlack) << "gap after LED " << n;
+        for (int y = 158; y <= 161; ++y)
+            EXPECT_EQ(shot.Pixel(10 + 3 * n, y), want) << "LED " << n << ", row " << y;
+        EXPECT_EQ(shot.Pixel(11 + 3 * n, 159), clBlack) << "gap after LED " << n;
     }
-    EXPECT_EQ(shot.Pixel(20, 364), clBlack);
-    EXPECT_EQ(shot.Pixel(20, 369), clBlack);
+    EXPECT_EQ(shot.Pixel(10, 157), clBlack);
+    EXPECT_EQ(shot.Pixel(10, 162), clBlack);
 
     // After being covered and exposed again the window shows the same.
     Window->redraw();
@@ -107,9 +107,9 @@ TEST_F(OnScreen, MeterAtHalfScaleShowsTwentyFiveLitLeds) {
     Main->LedDisplay->SetMax(0);
     EXPECT_EQ(Main->LedDisplay->Max(), 1);
     TShot full = Screenshot(*Window);
-    ASSERT_EQ(full.Width, 492);
-    EXPECT_EQ(full.Pixel(20, 366), RGB(0, 255, 0));
-    EXPECT_EQ(full.Pixel(20 + 3 * 49, 366), RGB(255, 0, 0));
+    ASSERT_EQ(full.Width, 300);
+    EXPECT_EQ(full.Pixel(10, 159), RGB(0, 255, 0));
+    EXPECT_EQ(full.Pixel(10 + 3 * 49, 159), RGB(255, 0, 0));
 }
 
 // The icon the window manager reads: width, height, then ARGB pixels row by row.
@@ -151,15 +151,15 @@ TEST_F(OnScreen, PicturesDrawnInCodeShowInImageButtonAndWindowIcon) {
     Settle();
 
     TShot shot = Screenshot(*Window);
-    ASSERT_EQ(shot.Width, 492);
+    ASSERT_EQ(shot.Width, 300);
     EXPECT_EQ(Main->ImgScale->Width(), 6) << "sized to the picture";
-    // The picture lies at panel (20, 20), the panel at row 352.
-    EXPECT_EQ(shot.Pixel(20, 372), clBlack) << "transparent: the panel's colour";
-    EXPECT_EQ(shot.Pixel(21, 373), RGB(255, 0, 0));
-    EXPECT_EQ(shot.Pixel(25, 374), RGB(0, 174, 0));
-    // The button at panel (296, 7), 90 x 25: inside its edges no white at all.
-    for (int y = 352 + 7 + 3; y < 352 + 7 + 25 - 3; ++y)
-        for (int x = 296 + 3; x < 296 + 90 - 3; ++x)
+    // The picture lies at panel (10, 18), the panel at row 150.
+    EXPECT_EQ(shot.Pixel(10, 168), clBlack) << "transparent: the panel's colour";
+    EXPECT_EQ(shot.Pixel(11, 169), RGB(255, 0, 0));
+    EXPECT_EQ(shot.Pixel(15, 170), RGB(0, 174, 0));
+    // The button at panel (212, 3), 42 x 24: inside its edges no white at all.
+    for (int y = 150 + 3 + 3; y < 150 + 3 + 24 - 3; ++y)
+        for (int x = 212 + 3; x < 212 + 42 - 3; ++x)
             ASSERT_NE(shot.Pixel(x, y), RGB(255, 255, 255)) << x << ", " << y;
 
     std::vector<unsigned long> shown = WindowIcon(*Window);
@@ -180,15 +180,15 @@ TEST_F(OnScreen, PicturesDrawnInCodeShowInImageButtonAndWindowIcon) {
 TEST_F(OnScreen, MemoAlwaysShowsOneVerticalBarAndPagesShowTheirFrame) {
     Main->Show();
     Settle();
-    // The memo fills columns 0 to 491 above row 352, its bar 16 columns at the right.
+    // The memo fills columns 0 to 299 above row 150, its bar 16 columns at the right.
     auto barColumns = [this] {
         TShot shot = Screenshot(*Window);
-        std::string row; // per column from 440: '.' black, 'b' anything else
-        for (int x = 440; x < 492; ++x)
-            row += shot.Pixel(x, 176) == clBlack ? '.' : 'b';
+        std::string row; // per column from 248: '.' black, 'b' anything else
+        for (int x = 248; x < 300; ++x)
+            row += shot.Pixel(x, 75) == clBlack ? '.' : 'b';
         return row;
     };
-    // One bar: 16 columns or more of it in the last 18, black text area up to column 473.
+    // One bar: 16 columns or more of it in the last 18, black text area up to column 281.
     auto oneBar = [](const std::string &row) {
         return std::count(row.end() - 18, row.end(), 'b') >= 16 &&
                row.substr(0, 34) == std::string(34, '.');
@@ -205,21 +205,21 @@ TEST_F(OnScreen, MemoAlwaysShowsOneVerticalBarAndPagesShowTheirFrame) {
     Application.CreateForm(settings);
     settings->Show();
     Settle();
-    // The page control fills the 235 x 124 client area, its tabs the first 20 rows.
+    // The page control fills the 160 x 90 client area, its tabs the first 20 rows.
     TShot pages = Screenshot(*settings->Widget()->as_window());
-    ASSERT_EQ(pages.Width, 235);
-    EXPECT_EQ(pages.Pixel(0, 60), RGB(255, 255, 255));
-    EXPECT_EQ(pages.Pixel(200, 19), RGB(255, 255, 255)) << "top edge right of the tab";
-    EXPECT_EQ(pages.Pixel(233, 60), RGB(128, 128, 128));
-    EXPECT_EQ(pages.Pixel(234, 60), RGB(0, 0, 0));
-    EXPECT_EQ(pages.Pixel(100, 123), RGB(0, 0, 0));
+    ASSERT_EQ(pages.Width, 160);
+    EXPECT_EQ(pages.Pixel(0, 45), RGB(255, 255, 255));
+    EXPECT_EQ(pages.Pixel(140, 19), RGB(255, 255, 255)) << "top edge right of the tab";
+    EXPECT_EQ(pages.Pixel(158, 45), RGB(128, 128, 128));
+    EXPECT_EQ(pages.Pixel(159, 45), RGB(0, 0, 0));
+    EXPECT_EQ(pages.Pixel(80, 89), RGB(0, 0, 0));
 }
 
 TEST_F(OnScreen, FirstShowingCentresTheFormOnTheScreen) {
     Main->Show();
     Settle();
-    EXPECT_EQ(Main->Left(), (Fl::w() - 492) / 2);
-    EXPECT_EQ(Main->Top(), (Fl::h() - 411) / 2);
+    EXPECT_EQ(Main->Left(), (Fl::w() - 300) / 2);
+    EXPECT_EQ(Main->Top(), (Fl::h() - 200) / 2);
     EXPECT_EQ(Window->x(), Main->Left());
 }
 
@@ -265,23 +265,23 @@ TEST_F(OnScreen, StatusPanelCutsItsTextAndResizingMovesOnlyTheMemo) {
     Main->StatusBar->Panels[0].SetText(" In: 0 : a device name far too long for the panel WWWW");
     Settle();
     TShot shot = Screenshot(*Window);
-    ASSERT_EQ(shot.Height, 411);
+    ASSERT_EQ(shot.Height, 200);
     int textPixels = 0;
-    for (int y = 392; y < 410; ++y) {
-        for (int x = 3; x < 188 && y > 393 && y < 408; ++x) // inside the bevel
+    for (int y = 182; y < 199; ++y) {
+        for (int x = 3; x < 98 && y > 183 && y < 197; ++x) // inside the bevel
             textPixels += shot.Pixel(x, y) != RGB(192, 192, 192);
-        for (int x = 192; x < 470; ++x) // beyond the panel: only the bar's face
+        for (int x = 102; x < 270; ++x) // beyond the panel: only the bar's face
             ASSERT_EQ(shot.Pixel(x, y), RGB(192, 192, 192)) << x << ", " << y;
     }
     EXPECT_GT(textPixels, 100) << "the text inside the panel";
 
     // The window made taller by the window system: the memo takes it all.
-    Window->resize(Window->x(), Window->y(), 492, 500);
+    Window->resize(Window->x(), Window->y(), 300, 260);
     Settle();
-    EXPECT_EQ(Main->Memo1->Height(), 441);
-    EXPECT_EQ(Main->Panel1->Top(), 441);
-    EXPECT_EQ(Main->StatusBar->Top(), 479);
-    EXPECT_EQ(Main->LedDisplay->Widget()->y(), 441 + 11) << "the meter moved with its panel";
+    EXPECT_EQ(Main->Memo1->Height(), 210);
+    EXPECT_EQ(Main->Panel1->Top(), 210);
+    EXPECT_EQ(Main->StatusBar->Top(), 240);
+    EXPECT_EQ(Main->LedDisplay->Widget()->y(), 210 + 6) << "the meter moved with its panel";
 }
 
 // Runs an xdotool command line in the background while this thread runs the loop.
@@ -318,6 +318,67 @@ TEST_F(OnScreen, ComboBoxRaisesChangeForTypingAndChoosingByTheUserOnly) {
         Settle();
     EXPECT_EQ(settings->Events, (std::vector<std::string>{"show", "change -1", "change 1"}));
     EXPECT_EQ(combo.Text(), "1 : default");
+}
+
+// Three combo boxes, written in the reverse of their tab order.
+class TTabForm : public TForm {
+  public:
+    TTabForm() : TForm("TTabForm", Text) {}
+    TComboBox *A = nullptr;
+    TComboBox *B = nullptr;
+    TComboBox *C = nullptr;
+
+  protected:
+    void DeclareMembers(TFormMembers &members) override {
+        members.Component("A", A);
+        members.Component("B", B);
+        members.Component("C", C);
+    }
+
+  private:
+    static constexpr const char *Text = R"(object TabForm: TTabForm
+  ClientWidth = 200
+  ClientHeight = 100
+  object C: TComboBox
+    Left = 10
+    Top = 70
+    Width = 80
+    Height = 21
+    TabOrder = 2
+  end
+  object B: TComboBox
+    Left = 10
+    Top = 40
+    Width = 80
+    Height = 21
+    TabOrder = 1
+  end
+  object A: TComboBox
+    Left = 10
+    Top = 10
+    Width = 80
+    Height = 21
+    TabOrder = 0
+  end
+end
+)";
+};
+
+TEST_F(OnScreen, TabMovesTheFocusInTheStatedOrder) {
+    TTabForm *form = nullptr;
+    Application.CreateForm(form);
+    form->Show();
+    Settle();
+    ASSERT_TRUE(form->A->Widget()->take_focus());
+    char press[96];
+    std::snprintf(press, sizeof press, "xdotool mousemove --window 0x%lx 150 50 key Tab",
+                  static_cast<unsigned long>(fl_xid(form->Widget()->as_window())));
+    for (TComboBox *next : {form->B, form->C, form->A}) {
+        XdoInBackground(press);
+        for (int i = 0; i < 10 && !next->Widget()->as_group()->contains(Fl::focus()); ++i)
+            Settle();
+        EXPECT_TRUE(next->Widget()->as_group()->contains(Fl::focus())) << "to " << next->Name();
+    }
 }
 
 // Microseconds on the steady clock, as a message parameter.

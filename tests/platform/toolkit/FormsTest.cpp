@@ -7,6 +7,7 @@
 
 #include "platform/toolkit/FormReader.h"
 
+#include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Menu_Button.H>
@@ -37,25 +38,27 @@ TEST_F(Forms, DescriptionsBuildEveryComponentWithItsProperties) {
     EXPECT_EQ(main->Events, std::vector<std::string>{"create"});
 
     EXPECT_EQ(main->Name(), "TestMainForm");
-    EXPECT_EQ(main->Caption(), " Test Decoder");
+    EXPECT_EQ(main->Caption(), " Test Main");
     EXPECT_EQ(main->Color(), clBlack);
     EXPECT_EQ(main->Position(), poScreenCenter);
-    EXPECT_EQ(main->Constraints().MaxWidth, 500);
-    EXPECT_EQ(main->ClientWidth(), 492);
-    EXPECT_EQ(main->Width(), 492) << "no frame without a display";
+    EXPECT_EQ(main->Constraints().MaxWidth, 308);
+    EXPECT_EQ(main->ClientWidth(), 300);
+    EXPECT_EQ(main->Width(), 300) << "no frame without a display";
+    EXPECT_EQ(BoundsOf(*main), (TBounds{40, 30, 300, 200}));
     EXPECT_EQ(main->Icon().Pixel(1, 0), clNone);
     EXPECT_FALSE(main->Showing()) << "a created form stays hidden until shown";
 
-    // The memo fills what the bottom panel and the status bar leave.
-    EXPECT_EQ(BoundsOf(*main->Memo1), (TBounds{0, 0, 492, 352}));
-    EXPECT_EQ(BoundsOf(*main->Panel1), (TBounds{0, 352, 492, 38}));
-    EXPECT_EQ(BoundsOf(*main->StatusBar), (TBounds{0, 390, 492, 21}));
+    // The memo fills what the bottom panel and the status bar leave, whatever the text's order.
+    EXPECT_EQ(BoundsOf(*main->Memo1), (TBounds{0, 0, 300, 150}));
+    EXPECT_EQ(BoundsOf(*main->Panel1), (TBounds{0, 150, 300, 30}));
+    EXPECT_EQ(BoundsOf(*main->StatusBar), (TBounds{0, 180, 300, 20}));
     EXPECT_EQ(main->Memo1->Font().Name, "Courier New");
     EXPECT_EQ(main->Memo1->Font().Color, clLime);
+    EXPECT_EQ(main->Memo1->Font().Style, 0) << "not written: the font it started with";
     EXPECT_EQ(main->Memo1->ScrollBars(), ssVertical);
     EXPECT_EQ(main->Memo1->Text(), "");
     EXPECT_EQ(main->StatusBar->Panels.Count(), 1);
-    EXPECT_EQ(main->StatusBar->Panels[0].Width(), 190);
+    EXPECT_EQ(main->StatusBar->Panels[0].Width(), 100);
     EXPECT_EQ(main->StatusBar->Panels[0].Bevel(), pbLowered);
 
     // Children of the panel, with the panel's black and the form's font where not their own.
@@ -63,19 +66,20 @@ TEST_F(Forms, DescriptionsBuildEveryComponentWithItsProperties) {
     EXPECT_EQ(main->LedDisplay->Color(), clBlack);
     EXPECT_EQ(main->cbAgc->Color(), clBlack);
     EXPECT_EQ(main->cbAgc->Font().Color, clGreen);
+    EXPECT_EQ(main->cbAgc->Font().Name, "MS Sans Serif") << "the rest of the parent's font";
     EXPECT_EQ(main->SpeedButton2->Font().Color, clWindowText);
-    EXPECT_EQ(BoundsOf(*main->ImgScale), (TBounds{20, 20, 4, 2})) << "AutoSize takes the picture's";
+    EXPECT_EQ(BoundsOf(*main->ImgScale), (TBounds{10, 18, 4, 2})) << "AutoSize takes the picture's";
     EXPECT_EQ(main->ImgScale->Picture().Pixel(0, 0), RGB(0, 174, 0));
-    EXPECT_EQ(main->SpeedButton1->Glyph().Pixel(1, 1), RGB(255, 0, 0));
-    EXPECT_EQ(main->SpeedButton1->Glyph().Pixel(0, 15), RGB(192, 192, 192));
+    EXPECT_EQ(main->SpeedButton1->Glyph().Pixel(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(main->SpeedButton1->Glyph().Pixel(0, 2), RGB(192, 192, 192));
 
     const TLedDisplay &led = *main->LedDisplay;
-    EXPECT_EQ(BoundsOf(led), (TBounds{19, 11, 150, 8}));
+    EXPECT_EQ(BoundsOf(led), (TBounds{9, 6, 150, 8}));
     EXPECT_EQ(led.Orientation(), loHorizontal);
     EXPECT_FALSE(led.Ctl3D());
     EXPECT_EQ(led.Spacing(), 0);
     EXPECT_EQ(led.Max(), 32767);
-    EXPECT_EQ(led.BlockACount() * 10000 + led.BlockBCount() * 100 + led.BlockCCount(), 350906);
+    EXPECT_EQ(led.BlockACount() * 10000 + led.BlockBCount() * 100 + led.BlockCCount(), 400604);
     EXPECT_EQ(led.ActiveColor2(), clYellow);
     EXPECT_EQ(led.DeadColor3(), clBtnShadow);
 
@@ -86,14 +90,14 @@ TEST_F(Forms, DescriptionsBuildEveryComponentWithItsProperties) {
     EXPECT_EQ(settings->BorderIcons(), biSystemMenu);
     EXPECT_EQ(main->BorderIcons(), AllBorderIcons);
     EXPECT_EQ(settings->FormStyle(), fsStayOnTop);
-    EXPECT_EQ(BoundsOf(*settings), (TBounds{713, 168, 235, 124}));
+    EXPECT_EQ(BoundsOf(*settings), (TBounds{500, 100, 160, 90}));
     EXPECT_EQ(settings->PageControl->ActivePage(), settings->TabSheet2);
-    EXPECT_EQ(settings->TabSheet2->Caption(), "Devices");
-    EXPECT_EQ(settings->Label2->Caption(), "Waveform Record (RX) :");
+    EXPECT_EQ(settings->TabSheet2->Caption(), "Page");
+    EXPECT_EQ(settings->Label2->Caption(), "Choose :");
     settings->Label2->SetCaption("one\r\ntwo\rthree @");
     EXPECT_STREQ(settings->Label2->Widget()->label(), "one\ntwo\nthree @@") << "line breaks";
     EXPECT_EQ(settings->CbWaveInDevice->Parent(), settings->TabSheet2);
-    EXPECT_EQ(settings->CbWaveInDevice->ItemHeight(), 13);
+    EXPECT_EQ(settings->CbWaveInDevice->ItemHeight(), 15);
     EXPECT_EQ(settings->CbWaveInDevice->Font().Charset, "RUSSIAN_CHARSET");
 }
 
@@ -267,11 +271,68 @@ TEST_F(Forms, ControlsCreatedInCodeAreDestroyedByTheirOwner) {
 TEST_F(Forms, ChangingTheHeightResizesOnlyTheClientAlignedControl) {
     TTestMainForm *main = nullptr;
     Application.CreateForm(main);
-    main->SetHeight(500);
-    EXPECT_EQ(BoundsOf(*main->Memo1), (TBounds{0, 0, 492, 441}));
-    EXPECT_EQ(BoundsOf(*main->Panel1), (TBounds{0, 441, 492, 38}));
-    EXPECT_EQ(BoundsOf(*main->StatusBar), (TBounds{0, 479, 492, 21}));
-    EXPECT_EQ(BoundsOf(*main->LedDisplay), (TBounds{19, 11, 150, 8}));
+    main->SetHeight(260);
+    EXPECT_EQ(BoundsOf(*main->Memo1), (TBounds{0, 0, 300, 210}));
+    EXPECT_EQ(BoundsOf(*main->Panel1), (TBounds{0, 210, 300, 30}));
+    EXPECT_EQ(BoundsOf(*main->StatusBar), (TBounds{0, 240, 300, 20}));
+    EXPECT_EQ(BoundsOf(*main->LedDisplay), (TBounds{9, 6, 150, 8}));
+}
+
+// Tab moves the focus along the stated tab order, not along the order of the text; each
+// control takes its place however the places before it were stated.
+TEST_F(Forms, TabOrderAsStatedWhateverTheOrderOfTheText) {
+    struct TCase {
+        const char *Text;
+        const char *Order; // the controls' names in tab order
+    };
+    const TCase cases[] = {
+        {"object F: TLooseForm\n"
+         "  object B: TCheckBox\n    TabOrder = 1\n  end\n"
+         "  object C: TCheckBox\n    TabOrder = 2\n  end\n"
+         "  object A: TCheckBox\n    TabOrder = 0\n  end\nend",
+         "ABC"},
+        {"object F: TLooseForm\n"
+         "  object A: TCheckBox\n    TabOrder = 2\n  end\n"
+         "  object B: TCheckBox\n    TabOrder = 1\n  end\n"
+         "  object C: TCheckBox\n    TabOrder = 0\n  end\nend",
+         "CBA"},
+        {"object F: TLooseForm\n"
+         "  object L: TLabel\n  end\n"
+         "  object A: TCheckBox\n  end\n"
+         "  object B: TCheckBox\n    TabOrder = 0\n  end\nend",
+         "BLA"},
+    };
+    for (const TCase &c : cases) {
+        TLooseForm form(c.Text);
+        ReadForm(form, c.Text);
+        const std::string names = c.Order;
+        auto control = [&form](char name) {
+            return static_cast<TControl *>(form.FindComponent(std::string(1, name)));
+        };
+        std::string order(names.size(), '?');
+        for (char name : names)
+            order.at(control(name)->TabOrder()) = name;
+        EXPECT_EQ(order, c.Order) << c.Text;
+        // FLTK moves the focus along the window's children in their order.
+        std::string widgets;
+        Fl_Group *window = form.Widget()->as_group();
+        for (int i = 0; i < window->children(); ++i)
+            for (char name : names)
+                if (control(name)->Widget() == window->child(i))
+                    widgets += name;
+        EXPECT_EQ(widgets, c.Order) << c.Text;
+    }
+    // Set in code: to the front, and beyond the last place to the last.
+    TLooseForm form(cases[0].Text);
+    ReadForm(form, cases[0].Text);
+    auto *c = static_cast<TControl *>(form.FindComponent("C"));
+    c->SetTabOrder(0);
+    EXPECT_EQ(c->TabOrder(), 0);
+    EXPECT_EQ(static_cast<TControl *>(form.FindComponent("A"))->TabOrder(), 1);
+    EXPECT_EQ(form.Widget()->as_group()->child(0), c->Widget());
+    c->SetTabOrder(9);
+    EXPECT_EQ(c->TabOrder(), 2);
+    EXPECT_EQ(TCheckBox(nullptr).TabOrder(), -1) << "no parent, no place";
 }
 
 TEST(Memo, TextAppendAndLinesAdd) {

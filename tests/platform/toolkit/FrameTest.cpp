@@ -1,5 +1,6 @@
 // Forms under a real window manager (openbox on Xvfb): the frames it draws as the
-// descriptions ask, the stay-on-top state, the names X11 shows, and outer sizes.
+// descriptions ask, the stay-on-top state, the names X11 shows, outer sizes, and
+// Left and Top as the frame's place.
 #include <gtest/gtest.h>
 
 #include "TestForms.h"
@@ -148,7 +149,7 @@ TEST_F(UnderWindowManager, TitleNamesTheWindowClassAndTheIcon) {
     EXPECT_EQ(Text(*MainWindow, "WM_CLASS"), "Ombrel|Ombrel|");
     EXPECT_EQ(Text(*SettingsWindow, "WM_CLASS"), "Ombrel|Ombrel|");
     EXPECT_EQ(Text(*MainWindow, "WM_ICON_NAME"), "Ombrel");
-    EXPECT_EQ(Text(*MainWindow, "WM_NAME"), " Test Decoder") << "the caption stays the title";
+    EXPECT_EQ(Text(*MainWindow, "WM_NAME"), " Test Main") << "the caption stays the title";
     Application.SetTitle("Renamed");
     EXPECT_EQ(Text(*SettingsWindow, "WM_ICON_NAME"), "Renamed");
 }
@@ -157,10 +158,10 @@ TEST_F(UnderWindowManager, OuterSizeAddsTheFrameAndAFixedWidthKeepsItsClientWidt
     std::vector<unsigned long> frame = Property(*MainWindow, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     ASSERT_EQ(frame.size(), 4u);
     EXPECT_GT(frame[2], 0u) << "a title bar";
-    EXPECT_EQ(Main->ClientWidth(), 492);
-    EXPECT_EQ(Main->ClientHeight(), 411);
-    EXPECT_EQ(Main->Width(), 492 + int(frame[0] + frame[1]));
-    EXPECT_EQ(Main->Height(), 411 + int(frame[2] + frame[3]));
+    EXPECT_EQ(Main->ClientWidth(), 300);
+    EXPECT_EQ(Main->ClientHeight(), 200);
+    EXPECT_EQ(Main->Width(), 300 + int(frame[0] + frame[1]));
+    EXPECT_EQ(Main->Height(), 200 + int(frame[2] + frame[3]));
 
     // The user (here xdotool) asks for another size: the width stays, the height follows.
     char command[96];
@@ -168,9 +169,72 @@ TEST_F(UnderWindowManager, OuterSizeAddsTheFrameAndAFixedWidthKeepsItsClientWidt
                   static_cast<unsigned long>(fl_xid(MainWindow)));
     ASSERT_EQ(std::system(command), 0);
     EXPECT_TRUE(SettleUntil([this] { return Main->ClientHeight() == 500; }));
-    EXPECT_EQ(Main->ClientWidth(), 492);
-    EXPECT_EQ(MainWindow->w(), 492);
-    EXPECT_EQ(Main->Memo1->Width(), 492);
+    EXPECT_EQ(Main->ClientWidth(), 300);
+    EXPECT_EQ(MainWindow->w(), 300);
+    EXPECT_EQ(Main->Memo1->Width(), 300);
+}
+
+// Where the window manager's frame around the window lies: its top-level window under the root.
+TRect FrameOnScreen(Fl_Window &window) {
+    XSync(fl_display, False);
+    Window current = fl_xid(&window), root = 0, parent = 0;
+    for (;;) {
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(fl_display, current, &root, &parent, &children, &count))
+            return {};
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root)
+            break;
+        current = parent;
+    }
+    XWindowAttributes frame{};
+    XGetWindowAttributes(fl_display, current, &frame);
+    const int border = frame.border_width;
+    return {frame.x, frame.y, frame.x + frame.width + 2 * border,
+            frame.y + frame.height + 2 * border};
+}
+
+TEST_F(UnderWindowManager, LeftAndTopAreTheFramesPlace) {
+    // Centred on the first showing: the frame, title bar and all, not the client area.
+    TRect frame = FrameOnScreen(*SettingsWindow);
+    EXPECT_GT(SettingsWindow->y() - frame.Top, 0) << "a title bar above the client area";
+    EXPECT_EQ(Settings->Left(), frame.Left);
+    EXPECT_EQ(Settings->Top(), frame.Top);
+    EXPECT_EQ(Settings->Width(), frame.Right - frame.Left);
+    EXPECT_EQ(Settings->Height(), frame.Bottom - frame.Top);
+    EXPECT_NEAR(frame.Left, (Fl::w() - Settings->Width()) / 2, 1);
+    EXPECT_NEAR(frame.Top, (Fl::h() - Settings->Height()) / 2, 1);
+
+    // Placed from code, and shown again after hiding: the frame where Left and Top say.
+    Settings->SetLeft(120);
+    Settings->SetTop(90);
+    EXPECT_TRUE(SettleUntil([this] {
+        TRect now = FrameOnScreen(*SettingsWindow);
+        return now.Left == 120 && now.Top == 90;
+    })) << "frame at "
+        << FrameOnScreen(*SettingsWindow).Left << ", " << FrameOnScreen(*SettingsWindow).Top;
+    Settings->Hide();
+    Settings->Show();
+    EXPECT_TRUE(SettleUntil([this] {
+        TRect now = FrameOnScreen(*SettingsWindow);
+        return now.Left == 120 && now.Top == 90;
+    })) << "shown again: frame at "
+        << FrameOnScreen(*SettingsWindow).Left << ", " << FrameOnScreen(*SettingsWindow).Top;
+    EXPECT_EQ(Settings->Left(), 120);
+    EXPECT_EQ(Settings->Top(), 90);
+
+    // Moved by the user: Left and Top follow the frame.
+    char command[96];
+    std::snprintf(command, sizeof command, "xdotool windowmove 0x%lx 300 200",
+                  static_cast<unsigned long>(fl_xid(SettingsWindow)));
+    ASSERT_EQ(std::system(command), 0);
+    EXPECT_TRUE(SettleUntil([this] { return FrameOnScreen(*SettingsWindow).Left != 120; }));
+    EXPECT_TRUE(SettleUntil([this] {
+        TRect now = FrameOnScreen(*SettingsWindow);
+        return Settings->Left() == now.Left && Settings->Top() == now.Top;
+    }));
 }
 
 } // namespace

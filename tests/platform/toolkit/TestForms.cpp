@@ -3,15 +3,18 @@
 
 namespace {
 
+// Small forms of their own, with a value of each kind where the toolkit could go wrong: the
+// memo between a bottom panel and a status bar, a panel written before the memo but later in
+// the tab order, a meter of fifty LEDs (the benchmark's), pictures of a few pixels.
 const char TESTMAINFORM[] = R"(object TestMainForm: TTestMainForm
-  Left = 448
-  Top = 279
-  ClientWidth = 492
-  ClientHeight = 411
-  Caption = ' Test Decoder'
+  Left = 40
+  Top = 30
+  ClientWidth = 300
+  ClientHeight = 200
+  Caption = ' Test Main'
   Color = clBlack
-  Constraints.MinWidth = 500
-  Constraints.MaxWidth = 500
+  Constraints.MinWidth = 308
+  Constraints.MaxWidth = 308
   Font.Charset = DEFAULT_CHARSET
   Font.Color = clWindowText
   Font.Height = -11
@@ -30,45 +33,30 @@ const char TESTMAINFORM[] = R"(object TestMainForm: TTestMainForm
   OnDestroy = FormDestroy
   object StatusBar: TStatusBar
     Left = 0
-    Top = 390
-    Width = 492
-    Height = 21
+    Top = 180
+    Width = 300
+    Height = 20
     Panels = <
       item
-        Width = 190
+        Width = 100
       end>
     SizeGrip = True
   end
-  object Memo1: TMemo
-    Left = 0
-    Top = 0
-    Width = 492
-    Height = 352
-    Align = alClient
-    Color = clBlack
-    Font.Charset = RUSSIAN_CHARSET
-    Font.Color = clLime
-    Font.Height = -13
-    Font.Name = 'Courier New'
-    Font.Style = []
-    ScrollBars = ssVertical
-    TabOrder = 1
-  end
   object Panel1: TPanel
     Left = 0
-    Top = 352
-    Width = 492
-    Height = 38
+    Top = 150
+    Width = 300
+    Height = 30
     Align = alBottom
     BevelOuter = bvNone
     Color = clBlack
     Caption = ''
     TabOrder = 2
     object ImgScale: TImage
-      Left = 20
-      Top = 20
-      Width = 164
-      Height = 12
+      Left = 10
+      Top = 18
+      Width = 40
+      Height = 10
       AutoSize = True
       Picture.Data = (
         '4 2 2 1'
@@ -78,8 +66,8 @@ const char TESTMAINFORM[] = R"(object TestMainForm: TTestMainForm
         'kggk')
     end
     object LedDisplay: TLedDisplay
-      Left = 19
-      Top = 11
+      Left = 9
+      Top = 6
       Width = 150
       Height = 8
       Orientation = loHorizontal
@@ -87,9 +75,9 @@ const char TESTMAINFORM[] = R"(object TestMainForm: TTestMainForm
       Spacing = 0
       Max = 32767
       Position = 0
-      BlockACount = 35
-      BlockBCount = 9
-      BlockCCount = 6
+      BlockACount = 40
+      BlockBCount = 6
+      BlockCCount = 4
       ActiveColor1 = clLime
       ActiveColor2 = clYellow
       ActiveColor3 = clRed
@@ -98,67 +86,63 @@ const char TESTMAINFORM[] = R"(object TestMainForm: TTestMainForm
       DeadColor3 = clBtnShadow
     end
     object SpeedButton1: TSpeedButton
-      Left = 296
-      Top = 7
-      Width = 90
-      Height = 25
+      Left = 212
+      Top = 3
+      Width = 42
+      Height = 24
       Caption = 'Clear'
       Glyph.Data = (
-        '16 16 3 1'
+        '3 3 2 1'
         '. c #C0C0C0'
         'R c #FF0000'
-        'k c #000000'
-        '................'
-        '.RRR.........R..'
-        '.RRRR......RRk..'
-        '.kRRRR....RRk...'
-        '..kkRRR..RRk....'
-        '....kRRRRRk.....'
-        '.....kRRRk......'
-        '.....RRRRR......'
-        '....RRRkkRR.....'
-        '...RRRk..kRR....'
-        '..RRRk....kR....'
-        '.RRRR......kR...'
-        '.RRRk.......k...'
-        '.kRk.........R..'
-        '..k..........k..'
-        '................')
+        'R.R'
+        '.R.'
+        '..R')
       OnClick = SpeedButton1Click
     end
     object SpeedButton2: TSpeedButton
-      Left = 397
-      Top = 7
-      Width = 90
-      Height = 25
-      Caption = 'Settings'
+      Left = 256
+      Top = 3
+      Width = 42
+      Height = 24
+      Caption = 'More'
     end
     object cbAgc: TCheckBox
-      Left = 224
-      Top = 10
-      Width = 57
+      Left = 165
+      Top = 5
+      Width = 45
       Height = 17
       Caption = 'AGC'
-      Font.Charset = DEFAULT_CHARSET
       Font.Color = clGreen
-      Font.Height = -11
-      Font.Name = 'MS Sans Serif'
-      Font.Style = []
       ParentFont = False
       TabOrder = 1
     end
+  end
+  object Memo1: TMemo
+    Left = 0
+    Top = 0
+    Width = 300
+    Height = 150
+    Align = alClient
+    Color = clBlack
+    Font.Charset = RUSSIAN_CHARSET
+    Font.Color = clLime
+    Font.Height = -13
+    Font.Name = 'Courier New'
+    ScrollBars = ssVertical
+    TabOrder = 1
   end
 end
 )";
 
 const char TESTSETTINGSFORM[] = R"(object TestSettingsForm: TTestSettingsForm
-  Left = 713
-  Top = 168
+  Left = 500
+  Top = 100
   BorderIcons = [biSystemMenu]
   BorderStyle = bsDialog
-  Caption = ' Settings'
-  ClientHeight = 124
-  ClientWidth = 235
+  Caption = ' Test Dialog'
+  ClientHeight = 90
+  ClientWidth = 160
   Color = clBtnFace
   FormStyle = fsStayOnTop
   Font.Height = -11
@@ -168,37 +152,37 @@ const char TESTSETTINGSFORM[] = R"(object TestSettingsForm: TTestSettingsForm
   object PageControl: TPageControl
     Left = 0
     Top = 0
-    Width = 235
-    Height = 124
+    Width = 160
+    Height = 90
     ActivePage = TabSheet2
     Align = alClient
     TabOrder = 0
     object TabSheet2: TTabSheet
-      Caption = 'Devices'
+      Caption = 'Page'
       object Label2: TLabel
-        Left = 24
-        Top = 6
-        Width = 117
+        Left = 8
+        Top = 2
+        Width = 60
         Height = 13
-        Caption = 'Waveform Record (RX) :'
+        Caption = 'Choose :'
       end
       object sbOk: TSpeedButton
-        Left = 136
-        Top = 60
-        Width = 73
-        Height = 22
+        Left = 90
+        Top = 44
+        Width = 50
+        Height = 20
         Caption = 'Ok'
         OnClick = sbOkClick
       end
       object CbWaveInDevice: TComboBox
         Left = 8
-        Top = 28
-        Width = 201
+        Top = 18
+        Width = 130
         Height = 21
         Font.Charset = RUSSIAN_CHARSET
         Font.Height = -11
         Font.Name = 'MS Sans Serif'
-        ItemHeight = 13
+        ItemHeight = 15
         TabOrder = 0
         OnChange = CbWaveInDeviceChange
       end

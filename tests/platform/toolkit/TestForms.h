@@ -1,5 +1,5 @@
-// Two small forms whose descriptions use every class and property that the
-// program's main window and device window need, and that record what happens.
+// Two small forms whose descriptions use every class and property that a main
+// window and a dialog of the program's kind need, and that record what happens.
 #pragma once
 
 #include "controls/Cmp_LedDisplay.h"
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-// Like the main window: memo, bottom panel with meter, picture, check box and buttons,
-// status bar. Records its events and the messages posted to it.
+// A main window: memo, bottom panel with meter, picture, check box and buttons, status bar.
+// Records its events and the messages posted to it.
 class TTestMainForm : public TForm {
   public:
     TTestMainForm();
@@ -42,7 +42,7 @@ class TTestMainForm : public TForm {
     void DeclareMembers(TFormMembers &members) override;
 };
 
-// Like the device window: a fixed dialog on top, a page with a combo box, label and button.
+// A fixed dialog on top: a page with a combo box, label and button.
 class TTestSettingsForm : public TForm {
   public:
     TTestSettingsForm();
