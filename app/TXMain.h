@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+class TTranscriptLog;
+
 class TMainTaviForm : public TForm, public TEngineHost {
   public:
     // Reads nothing yet: the application reads the description, then runs FormCreate.
@@ -57,6 +59,8 @@ class TMainTaviForm : public TForm, public TEngineHost {
     void ClearHistory() { Engine.ClearHistory(); }
     // Turns the strict check on or off and says so in the caption.
     void SetStrict(bool strict);
+    // Where every line the decoder closes also goes; nullptr for nowhere. Must outlive the window.
+    void SetTranscriptLog(TTranscriptLog *log) { Log = log; }
 
     // The engine that decodes the recorded blocks.
     TDecodingEngine &DecodingEngine() { return Engine; }
@@ -80,6 +84,7 @@ class TMainTaviForm : public TForm, public TEngineHost {
   private:
     TDecodingEngine Engine{*this};               // filter, detector, debouncer, transcript
     std::unique_ptr<TRecordingControl> Recorder; // created by FormCreate
+    TTranscriptLog *Log = nullptr;               // the decoder's lines, apart from the memo
 };
 
 extern TMainTaviForm *MainTaviForm; // the application's main window, from its creation to exit
