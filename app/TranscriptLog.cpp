@@ -1,5 +1,5 @@
-// The transcript log. A line is written with one write call and synced before
-// the next block is handled, so a crash or a power cut loses at most the open
+// The transcript log. A line is written (in one write call, as a rule) and synced
+// before the next block is handled, so a crash or a power cut loses at most the open
 // line. Before each line the file at the path is compared with the one open
 // (device and inode), which is how a rotation is seen without watching the folder.
 #include "app/TranscriptLog.h"
@@ -60,11 +60,11 @@ bool TTranscriptLog::Reopen() {
 }
 
 bool TTranscriptLog::Rotated() {
-    struct stat open {
-    }, named{};
-    if (Fd < 0 || fstat(Fd, &open) != 0 || stat(Path.c_str(), &named) != 0)
+    struct stat held = {};
+    struct stat named = {};
+    if (Fd < 0 || fstat(Fd, &held) != 0 || stat(Path.c_str(), &named) != 0)
         return true;
-    return open.st_dev != named.st_dev || open.st_ino != named.st_ino;
+    return held.st_dev != named.st_dev || held.st_ino != named.st_ino;
 }
 
 bool TTranscriptLog::WriteAll() {
@@ -72,6 +72,8 @@ bool TTranscriptLog::WriteAll() {
         const ssize_t written = write(Fd, Unwritten.data(), Unwritten.size());
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = EIO;
         if (written <= 0)
             return false;
         Unwritten.erase(0, static_cast<std::size_t>(written));
