@@ -6,6 +6,7 @@
 #include "app/AppIcon.h"
 #include "app/ScalePicture.h"
 #include "app/Settings.h"
+#include "app/TranscriptLog.h"
 #include "capture/PublicConst.h"
 #include "dsp/TimeStamp.h"
 
@@ -225,8 +226,18 @@ bool TMainTaviForm::AgcChecked() { return cbAgc->Checked(); }
 
 void TMainTaviForm::SetLevel(std::int32_t position) { LedDisplay->SetPosition(position); }
 
-void TMainTaviForm::AppendText(std::string_view text) { Memo1->Append(std::string(text)); }
+// The log follows what the decoder writes, not the memo, which the user may edit or clear.
+void TMainTaviForm::AppendText(std::string_view text) {
+    Memo1->Append(std::string(text));
+    if (Log != nullptr)
+        Log->Append(text);
+}
 
-void TMainTaviForm::AddLine(std::string_view line) { Memo1->Lines.Add(std::string(line)); }
+// A line is added only once the one before it is closed with its stamp.
+void TMainTaviForm::AddLine(std::string_view line) {
+    if (Log != nullptr)
+        Log->CloseLine();
+    Memo1->Lines.Add(std::string(line));
+}
 
 std::string TMainTaviForm::StampText() { return TimeStampText(TLocalClock()); }

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+class TTranscriptLog;
+
 class TMainTaviForm : public TForm, public TEngineHost {
   public:
     // Reads nothing yet: the application reads the description, then runs FormCreate.
@@ -57,6 +59,8 @@ class TMainTaviForm : public TForm, public TEngineHost {
     void ClearHistory() { Engine.ClearHistory(); }
     // Turns the strict check on or off and says so in the caption (" (strict)" after it).
     void SetStrict(bool strict);
+    // Where every line the decoder closes also goes; nullptr for nowhere. Must outlive the window.
+    void SetTranscriptLog(TTranscriptLog *log) { Log = log; }
 
     // The engine that decodes the recorded blocks.
     TDecodingEngine &DecodingEngine() { return Engine; }
@@ -82,7 +86,8 @@ class TMainTaviForm : public TForm, public TEngineHost {
     // Created by FormCreate, the first handler to run, before the window's handle goes to any
     // driver: every other handler and the window procedure can rely on it.
     std::unique_ptr<TRecordingControl> Recorder;
-    std::string PlainCaption; // the description's caption, without the strict mode's note
+    std::string PlainCaption;      // the description's caption, without the strict mode's note
+    TTranscriptLog *Log = nullptr; // the decoder's lines, apart from the memo
 };
 
 extern TMainTaviForm *MainTaviForm; // the application's main window, from its creation to exit

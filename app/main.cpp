@@ -3,10 +3,12 @@
 // window (hidden), then the message loop until the main window closes.
 #include "app/Settings.h"
 #include "app/TXMain.h"
+#include "app/TranscriptLog.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 
 #ifndef OMBREL_VERSION
@@ -16,7 +18,7 @@
 namespace {
 
 const char Usage[] =
-    "Usage: ombrel [--strict]\n"
+    "Usage: ombrel [--strict] [--log FILE]\n"
     "Opens the Ombrel window: it records the chosen sound-card input (device 0 at\n"
     "start; Settings picks another), shows the level on the meter and writes every\n"
     "DTMF key it hears into the transcript, closing each line with the date and\n"
@@ -27,6 +29,8 @@ const char Usage[] =
     "  --strict    drop keys that sound together with a strong third component or\n"
     "              whose tones are off their key frequency (speech, music); the\n"
     "              caption then reads \"Ombrel Decoder (strict)\"\n"
+    "  --log FILE  also append every line the transcript closes to FILE, written\n"
+    "              through at once; a FILE rotated away is created again\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
     "Other arguments are ignored.\n";
@@ -35,6 +39,7 @@ const char Usage[] =
 
 int main(int argc, char **argv) {
     bool strict = false;
+    const char *logPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -47,6 +52,23 @@ int main(int argc, char **argv) {
         }
         if (arg == "--strict")
             strict = true;
+        if (arg == "--log") {
+            if (i + 1 == argc) {
+                std::fputs("ombrel: --log needs a file name\n", stderr);
+                return 2;
+            }
+            logPath = argv[++i];
+        }
+    }
+    // Before any window: a log that cannot be written is a mistake to hear about at once.
+    std::unique_ptr<TTranscriptLog> log;
+    if (logPath != nullptr) {
+        try {
+            log = std::make_unique<TTranscriptLog>(logPath);
+        } catch (const ELogError &e) {
+            std::fprintf(stderr, "ombrel: %s\n", e.what());
+            return 2;
+        }
     }
     try {
         Application.Initialize();
@@ -62,6 +84,7 @@ int main(int argc, char **argv) {
         Application.CreateForm(MainTaviForm);
         if (strict)
             MainTaviForm->SetStrict(true);
+        MainTaviForm->SetTranscriptLog(log.get());
         Application.CreateForm(SettingsForm);
         Application.Run();
     } catch (const std::exception &e) {

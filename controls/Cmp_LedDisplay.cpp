@@ -6,6 +6,7 @@
 
 #include "platform/toolkit/FormReader.h"
 
+#include <algorithm>
 #include <cstdint>
 
 TLedDisplay::TLedDisplay(TComponent *owner) : TCustomControl(owner) {
@@ -59,7 +60,15 @@ void TLedDisplay::SetPosition(int value) {
     if (value == FPosition)
         return;
     FPosition = value;
-    PaintLEDs();
+    // The recording writes 47 times a second: only the LEDs that change are drawn, which in
+    // quiet or steady input is none. Every other LED already shows what PaintLEDs would draw.
+    if (FLitShown < 0 || !CanvasReady() || FMax == 0) {
+        PaintLEDs();
+        return;
+    }
+    const int lit = Lit();
+    PaintRange(std::min(lit, FLitShown), std::max(lit, FLitShown));
+    FLitShown = lit;
 }
 
 void TLedDisplay::SetCount(int &count, int value) {
@@ -114,17 +123,27 @@ TRect TLedDisplay::Cell(int n) const {
     return TRect{1, y0, Width() - 1, int(y0 + Height() / count - FSpacing)};
 }
 
+int TLedDisplay::Lit() const {
+    const int count = LedCount();
+    const std::int64_t lit = std::int64_t(FPosition) * count / FMax;
+    return int(std::clamp<std::int64_t>(lit, 0, count));
+}
+
 void TLedDisplay::PaintLEDs() {
-    if (!CanvasReady())
+    if (!CanvasReady()) {
+        FLitShown = -1;
         return; // nothing on screen yet: the first paint draws everything
-    int count = LedCount();
+    }
     if (FMax == 0)
         SetMax(1);
-    std::int64_t lit = std::int64_t(FPosition) * count / FMax;
-    if (lit > count)
-        lit = count;
+    PaintRange(0, LedCount());
+    FLitShown = Lit();
+}
+
+void TLedDisplay::PaintRange(int from, int to) {
+    const int lit = Lit();
     TCanvas &canvas = Canvas();
-    for (int n = 0; n < count; ++n) {
+    for (int n = from; n < to; ++n) {
         bool on = n < lit;
         if (n < FBlockACount)
             canvas.Brush.Color = on ? FActiveColor1 : FDeadColor1;

@@ -1,5 +1,6 @@
 // The LED bar-graph control: an integer shown as a row or column of equal LEDs in
-// three colour zones, optionally framed. A Position write redraws only the LEDs.
+// three colour zones, optionally framed. A Position write redraws only the LEDs
+// that change between lit and dark.
 #pragma once
 
 #include "platform/toolkit/CustomControl.h"
@@ -22,7 +23,7 @@ class TLedDisplay : public TCustomControl {
     int Max() const { return FMax; }
     void SetMax(int value);
     int Position() const { return FPosition; }
-    // Stores a changed value and redraws only the LEDs, at once.
+    // Stores a changed value and redraws, at once, the LEDs that turn on or off with it.
     void SetPosition(int value);
     int BlockACount() const { return FBlockACount; }
     // Counts below 1 are stored as 1; the comparison is made with the value written.
@@ -57,6 +58,8 @@ class TLedDisplay : public TCustomControl {
   private:
     int LedCount() const { return FBlockACount + FBlockBCount + FBlockCCount; }
     void SetCount(int &count, int value);
+    int Lit() const;                   // LEDs Position lights, 0 to LedCount()
+    void PaintRange(int from, int to); // fills LEDs from to to - 1 in their colours
 
     TLedDisplayOrientation FOrientation; // row from the left or column from the bottom
     bool FCtl3D;                         // sunken frame around every LED
@@ -72,4 +75,5 @@ class TLedDisplay : public TCustomControl {
     TColor FDeadColor1;                  // dark LED, zone 1
     TColor FDeadColor2;                  // dark LED, zone 2
     TColor FDeadColor3;                  // dark LED, zone 3
+    int FLitShown = -1;                  // LEDs lit on the canvas; -1 before the first paint
 };

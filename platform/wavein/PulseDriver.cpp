@@ -181,7 +181,8 @@ struct TStreamState {
     // they leave shows that order to the thread checker, which cannot see that lock.
     ~TStreamState() { Callbacks.load(std::memory_order_acquire); }
 
-    // Runs on libpulse's thread: copies, counts, nothing else.
+    // Runs on libpulse's thread, which is no real-time callback: copies, counts, and moves the
+    // audio on into the handle's headers itself, so that no other thread has to wake for it.
     static void Read(pa_stream *stream, std::size_t, void *self) {
         auto &state = *static_cast<TStreamState *>(self);
         if (!state.Published.load(std::memory_order_acquire))
@@ -199,6 +200,8 @@ struct TStreamState {
             }
             pa_stream_drop(stream);
         }
+        if (state.Wanted.load(std::memory_order_acquire))
+            state.Sink->Flush();
         state.Callbacks.fetch_add(1, std::memory_order_release);
     }
     static void Overflow(pa_stream *, void *self) {
@@ -378,6 +381,7 @@ class TPulseStream final : public TWaveInStream {
             return 0;
         });
     }
+    bool FlushesItself() const override { return true; }
 
   private:
     TKeeper &Keeper;

@@ -43,6 +43,8 @@ class TScriptedWaveIn final : public TWaveInDriver {
     const std::vector<TWaveInCallRecord> &Calls() const { return Record; }
     // The calls of one kind since Reset.
     std::vector<TWaveInCallRecord> Calls(TWaveInCall call) const;
+    // Empties the call record and nothing else, so that a long run does not keep every call.
+    void ForgetCalls() { Record.clear(); }
 
     UINT DeviceCount() override;
     MMRESULT DefaultDevice(UINT &device) override;

@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
 constexpr auto PumpPeriod = 10ms;          // how often waiting audio is moved into headers
+constexpr auto IdlePumpPeriod = 200ms;     // the same, while every live stream flushes itself
 constexpr auto RingSpan = 4s;              // audio a ring holds while no header is queued
 constexpr auto LongestCatchUp = 1s;        // silence owed for a stall before the loss was seen
 constexpr auto QuietBeforeSilence = 200ms; // a lost stream's last audio may still trickle in
@@ -207,12 +208,25 @@ void Drain(THandle &handle, TClock::time_point now) {
         KeepTime(handle, now);
 }
 
+// Whether the handle needs the pump's short period: its audio waits for the pump, or it keeps
+// time with silence. A stream that flushes itself is seen to go within IdlePumpPeriod, and
+// its silence then starts where its sound stopped, as with the short period.
+bool NeedsPolling(const THandle &handle) {
+    return handle.Started && (!handle.Stream->FlushesItself() || handle.Silent ||
+                              !handle.Capture->Live.load(std::memory_order_acquire));
+}
+
 void PumpLoop(TTable &table) {
     std::unique_lock lock(table.Lock);
-    while (!table.Wake.wait_for(lock, PumpPeriod, [&] { return table.Quit; })) {
+    auto period = PumpPeriod;
+    while (!table.Wake.wait_for(lock, period, [&] { return table.Quit; })) {
         const auto now = TClock::now();
-        for (auto &[id, handle] : table.Open)
+        period = IdlePumpPeriod;
+        for (auto &[id, handle] : table.Open) {
             Drain(*handle, now);
+            if (NeedsPolling(*handle))
+                period = PumpPeriod;
+        }
     }
 }
 

@@ -45,7 +45,8 @@ class TCaptureSink {
     virtual void Overflowed(std::size_t frames) = 0;
     // Whether the stream delivers: false while its device or server is gone; any thread.
     virtual void SetLive(bool live) = 0;
-    // Moves what waits into queued headers now, for drivers without a capture thread.
+    // Moves what waits into queued headers now: from a capture thread that may take a lock, or
+    // for drivers without a capture thread. Never from a real-time callback.
     virtual void Flush() = 0;
 
   protected:
@@ -61,6 +62,9 @@ class TWaveInStream {
     virtual MMRESULT Start() = 0;
     // Stops delivering; returns within a bounded time and never calls the sink afterwards.
     virtual void Stop() = 0;
+    // Whether the stream calls its sink's Flush after each delivery while it is live; the
+    // calls then poll only for what it does not bring (a real-time callback cannot flush).
+    virtual bool FlushesItself() const { return false; }
 };
 
 class TWaveInDriver {

@@ -5,14 +5,19 @@
 
 #include "app/Settings.h"
 #include "app/TXMain.h"
+#include "app/TranscriptLog.h"
 #include "capture/PublicConst.h"
 #include "platform/toolkit/Dialogs.h"
 #include "platform/wavein/ScriptedDriver.h"
+#include "tests/app/LogFile.h"
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/PassCounter.h"
+#include "tests/support/ProcessRun.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -281,6 +286,45 @@ TEST_F(App, StrictModeIsNamedInTheCaption) {
     MainTaviForm->SetStrict(false);
     EXPECT_EQ(MainTaviForm->Caption(), " Ombrel Decoder");
     EXPECT_FALSE(MainTaviForm->DecodingEngine().Strict());
+}
+
+TEST_F(App, TheLogTakesEveryClosedLineAsTheDecoderWroteItWhateverTheMemoShows) {
+    TTempDir dir;
+    const std::string path = dir.File("keys.log");
+    std::ofstream(path) << "kept\n";
+    TTranscriptLog log(path);
+    Start();
+    MainTaviForm->SetTranscriptLog(&log);
+    auto hear = [](std::string_view keys, double pause) {
+        TSignal sound = KeySequence(keys, 0.1, 0.1);
+        Append(sound, Pause(pause));
+        for (const TBlockSamples &block : ToBlocks(ToPcm(sound))) {
+            ScriptedWaveIn().Feed(0, std::as_bytes(std::span(block)));
+            Application.ProcessMessages();
+        }
+    };
+    // Clear and the user's own text in the middle of a line change the memo, not the log.
+    hear("12", 0.2);
+    MainTaviForm->SpeedButton1->Click();
+    MainTaviForm->Memo1->SetText("note: ");
+    hear("3", 1.5);
+    EXPECT_EQ(MainTaviForm->Memo1->Text().rfind("note: 3 : ", 0), 0u)
+        << MainTaviForm->Memo1->Text();
+    EXPECT_EQ(Logged(path), "kept\n123 : stamp\n");
+
+    // Rotated away by a rename, then by deleting: the next line starts a new file each time.
+    std::rename(path.c_str(), (path + ".1").c_str());
+    hear("45", 1.5);
+    EXPECT_EQ(Logged(path + ".1"), "kept\n123 : stamp\n");
+    EXPECT_EQ(Logged(path), "45 : stamp\n");
+    std::remove(path.c_str());
+    hear("6", 1.5);
+    EXPECT_EQ(Logged(path), "6 : stamp\n");
+
+    // The open line is not in the log until it is closed.
+    hear("7", 0.2);
+    EXPECT_EQ(Logged(path), "6 : stamp\n");
+    MainTaviForm->SetTranscriptLog(nullptr);
 }
 
 TEST(DeviceEntries, NumberPrefixIsDroppedByPosition) {

@@ -1,14 +1,17 @@
 // ombrel end to end, as a user runs it: DTMF played into the private sound
 // server's sink reaches the transcript, read back by select-all and copy; the
 // meter follows the input; a device change while keys play loses none after it;
-// closing the window ends the process with exit code 0.
+// closing the window ends the process with exit code 0; --log keeps the closed
+// lines in a file through a rotation and a restart of the sound server.
 #include <gtest/gtest.h>
 
 #include "tests/app/Desktop.h"
+#include "tests/app/LogFile.h"
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/ProcessRun.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -147,6 +150,51 @@ TEST(Closing, EndsTheProcessWithExitCodeZero) {
     // under bench/app.
     EXPECT_LT(seconds, 5.0);
     std::printf("closed in %.3f s\n", seconds);
+}
+
+// Plays the keys with the pause after them that closes their line.
+void PlayLine(std::string_view keys) {
+    TSignal sound = KeySequence(keys, 0.1, 0.1);
+    Append(sound, Pause(0.3));
+    Play(sound);
+    Wait(1.6);
+}
+
+TEST(Log, HoldsTheClosedLinesAfterTheWindowClosesAndANewFileAfterARename) {
+    TTempDir dir;
+    const std::string path = dir.File("keys.log");
+    TOmbrel program({"--log", path});
+    const unsigned long main = program.FindWindow(" Ombrel Decoder");
+    ASSERT_NE(main, 0u) << program.Errors();
+    Wait(1.0);
+    PlayLine("147#");
+    std::rename(path.c_str(), (path + ".1").c_str());
+    PlayLine("2580");
+    Play(KeySequence("9", 0.1, 0.1)); // still open when the window closes
+    CloseWindow(main);
+    EXPECT_EQ(program.WaitForExit(10), 0) << program.Errors();
+    EXPECT_EQ(Logged(path + ".1"), "147# : stamp\n");
+    EXPECT_EQ(Logged(path), "2580 : stamp\n");
+}
+
+TEST(Log, KeysPlayedAfterTheSoundServerRestartedAreLogged) {
+    const char *control = std::getenv("OMBREL_PULSE_CONTROL");
+    ASSERT_NE(control, nullptr) << "run beside tests/support/run-with-pulse.sh";
+    TTempDir dir;
+    const std::string path = dir.File("keys.log");
+    TOmbrel program({"--log", path});
+    const unsigned long main = program.FindWindow(" Ombrel Decoder");
+    ASSERT_NE(main, 0u) << program.Errors();
+    Wait(1.0);
+    PlayLine("12");
+    Shell(std::string(control) + " kill");
+    Wait(0.5);
+    Shell(std::string(control) + " start");
+    Wait(5.0); // the window finds the server again within a few seconds
+    PlayLine("34");
+    CloseWindow(main);
+    EXPECT_EQ(program.WaitForExit(10), 0) << program.Errors();
+    EXPECT_EQ(Logged(path), "12 : stamp\n34 : stamp\n");
 }
 
 } // namespace

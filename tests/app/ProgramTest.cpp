@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #ifndef OMBREL_PROGRAM
 #error "the build passes OMBREL_PROGRAM, the path of ombrel"
@@ -44,6 +45,29 @@ TEST(Program, WithoutADisplayOneLineAndAFailingExit) {
         EXPECT_EQ(run.ExitCode, 1) << c.Says;
         EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
         EXPECT_NE(run.Err.find("needs an X display"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+        EXPECT_TRUE(run.Out.empty()) << run.Out;
+    }
+}
+
+TEST(Program, ALogThatCannotBeWrittenEndsWithStatusTwoBeforeAnyWindow) {
+    TTempDir dir;
+    struct TCase {
+        std::vector<std::string> Args;
+        const char *Says;
+    };
+    // Without a display: the log is refused first, with its own status.
+    unsetenv("DISPLAY");
+    for (const TCase &c :
+         {TCase{{"--log", dir.Path}, "Is a directory"},
+          TCase{{"--strict", "--log", dir.File("none/keys.log")}, "No such file or directory"},
+          TCase{{"--log"}, "--log needs a file name"}}) {
+        std::vector<std::string> argv = {OMBREL_PROGRAM};
+        argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+        TProcessResult run = RunProcess(argv);
+        EXPECT_EQ(run.ExitCode, 2) << c.Says;
+        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+        EXPECT_EQ(run.Err.rfind("ombrel: ", 0), 0u) << run.Err;
         EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
         EXPECT_TRUE(run.Out.empty()) << run.Out;
     }

@@ -164,6 +164,20 @@ TEST(LedDisplay, PositionWriteDrawsOnlyTheLedsAndAnUnchangedOneNothing) {
     meter.Mark(4, 2);
     meter.Led.SetPosition(16384);
     EXPECT_EQ(meter.Surface.Pixel(4, 2), RGB(255, 0, 255)) << "an unchanged Position drew";
+    meter.Led.SetPosition(16000); // still 25 LEDs lit
+    EXPECT_EQ(meter.Surface.Pixel(4, 2), RGB(255, 0, 255)) << "a Position that lights the same";
+
+    // From 25 to 30 lit and back to 20: only LEDs 25 to 29, then 20 to 29 change.
+    meter.Mark(4, 2);
+    meter.Mark(121, 2); // LED 40, dark throughout
+    meter.Led.SetPosition(19661);
+    EXPECT_EQ(meter.Surface.Pixel(88, 2), RGB(0, 255, 0)) << "LED 29 lit";
+    EXPECT_EQ(meter.Surface.Pixel(4, 2), RGB(255, 0, 255)) << "LED 1 stays as it was";
+    EXPECT_EQ(meter.Surface.Pixel(121, 2), RGB(255, 0, 255)) << "LED 40 stays as it was";
+    meter.Led.SetPosition(13107);
+    EXPECT_EQ(meter.Surface.Pixel(61, 2), Gray) << "LED 20 dark";
+    EXPECT_EQ(meter.Surface.Pixel(88, 2), Gray) << "LED 29 dark";
+    EXPECT_EQ(meter.Surface.Pixel(58, 2), RGB(0, 255, 0)) << "LED 19 still lit";
 
     meter.Led.SetActiveColor1(clLime); // colours redraw even when unchanged
     EXPECT_EQ(meter.Surface.Pixel(4, 2), RGB(0, 255, 0));

@@ -1,0 +1,19 @@
+// Reading a transcript log in tests: its text with every stamp made alike.
+#pragma once
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+// The file's text with each " : DD.MM.YYYY hh:mm:ss" shown as " : stamp"; "<none>" when there is
+// no such file.
+inline std::string Logged(const std::string &path) {
+    std::ifstream file(path);
+    if (!file)
+        return "<none>";
+    std::stringstream text;
+    text << file.rdbuf();
+    static const std::regex stamp(R"( : \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)");
+    return std::regex_replace(text.str(), stamp, " : stamp");
+}
