@@ -1,0 +1,111 @@
+// ombrel-decode --json on files and pipes: every line is one JSON object, the
+// keys come in order before the line that closes them, and times are the
+// transcript's, with the wall clock also in ISO 8601.
+#include "tests/support/DtmfSynth.h"
+#include "tests/support/ProcessRun.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+
+const std::string Decoder = OMBREL_DECODE;
+
+// Every line of the output parsed; a line that is no JSON object fails the test.
+std::vector<json> Objects(const std::string &out) {
+    std::vector<json> objects;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        json object = json::parse(line, nullptr, false);
+        EXPECT_TRUE(object.is_object()) << line;
+        objects.push_back(object);
+    }
+    return objects;
+}
+
+// Two groups of keys, the second after a pause that closes the first line.
+std::string TwoGroups(const TTempDir &dir) {
+    TSignal s = KeySequence("147#", 0.08, 0.08);
+    Append(s, Pause(1.5));
+    Append(s, KeySequence("2A", 0.08, 0.08));
+    const std::string path = dir.File("keys.wav");
+    WriteWav(path, ToPcm(s), 48000);
+    return path;
+}
+
+// The keys and lines in the order written: "147#|2A|" for keys 147# and 2A, each line closed.
+std::string Sequence(const std::vector<json> &objects) {
+    std::string seen, keys;
+    for (const json &o : objects) {
+        if (o.value("event", "") == "key") {
+            keys += o.value("key", "?");
+            seen += o.value("key", "?");
+        } else if (o.value("event", "") == "line") {
+            EXPECT_EQ(o.value("keys", "?"), keys) << o.dump();
+            keys.clear();
+            seen += "|";
+        } else {
+            ADD_FAILURE() << "unknown object " << o.dump();
+        }
+    }
+    return seen;
+}
+
+TEST(JsonCliTest, KeysComeInOrderBeforeTheLineThatClosesThem) {
+    const TTempDir dir;
+    const std::string path = TwoGroups(dir);
+    const TProcessResult r = RunProcess({Decoder, "--json", path});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    const std::vector<json> objects = Objects(r.Out);
+    EXPECT_EQ(Sequence(objects), "147#|2A|");
+    // A file's times are positions in it, and no wall clock.
+    const std::regex position(R"(\+\d\d:\d\d:\d\d\.\d{3})");
+    for (const json &o : objects) {
+        EXPECT_TRUE(std::regex_match(o.value("time", ""), position)) << o.dump();
+        EXPECT_FALSE(o.contains("iso")) << o.dump();
+    }
+    // The lines' times are the transcript's stamps.
+    const std::string transcript = RunProcess({Decoder, path}).Out;
+    std::string stamps;
+    for (const json &o : objects) {
+        if (o.value("event", "") == "line")
+            stamps += " : " + o.value("time", "") + "\n";
+    }
+    EXPECT_EQ(transcript, ">147#" + stamps.substr(0, stamps.find('\n') + 1) + ">2A" +
+                              stamps.substr(stamps.find('\n') + 1) + ">\n");
+}
+
+TEST(JsonCliTest, WallClockTimesAlsoInIso8601WithTheOffset) {
+    const TTempDir dir;
+    const std::string path = TwoGroups(dir);
+    std::ifstream wav(path, std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(wav)), {});
+    // From a file with --wall-clock, and from a pipe (the WAV header read as a few samples).
+    for (const TProcessResult &r : {RunProcess({Decoder, "--json", "--wall-clock", path}),
+                                    RunProcess({Decoder, "--json", "-"}, raw.substr(44))}) {
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        const std::vector<json> objects = Objects(r.Out);
+        EXPECT_EQ(Sequence(objects), "147#|2A|");
+        const std::regex local(R"((\d\d)\.(\d\d)\.(\d{4}) (\d\d:\d\d:\d\d))");
+        const std::regex iso(R"((\d{4})-(\d\d)-(\d\d)T(\d\d:\d\d:\d\d)\.\d{3}[+-]\d\d:\d\d)");
+        for (const json &o : objects) {
+            const std::string time = o.value("time", ""), when = o.value("iso", "");
+            std::smatch t, i;
+            ASSERT_TRUE(std::regex_match(time, t, local)) << o.dump();
+            ASSERT_TRUE(std::regex_match(when, i, iso)) << o.dump();
+            // Both texts of one moment.
+            EXPECT_EQ(t[3].str() + t[2].str() + t[1].str() + t[4].str(),
+                      i[1].str() + i[2].str() + i[3].str() + i[4].str())
+                << o.dump();
+        }
+    }
+}
+
+} // namespace
