@@ -108,4 +108,20 @@ TEST(JsonCliTest, WallClockTimesAlsoInIso8601WithTheOffset) {
     }
 }
 
+TEST(JsonCliTest, TheOffsetIsTheLocalTimeZones) {
+    const TTempDir dir;
+    const std::string path = TwoGroups(dir);
+    // Zones written out in full, so that no time zone data is needed.
+    for (const auto &[zone, offset] : {std::pair{"IST-5:30", "+05:30"}, {"EST5", "-05:00"}}) {
+        const TProcessResult r = RunProcess(
+            {"/usr/bin/env", std::string("TZ=") + zone, Decoder, "--json", "--wall-clock", path});
+        const std::vector<json> objects = Objects(r.Out);
+        ASSERT_FALSE(objects.empty()) << r.Err;
+        for (const json &o : objects) {
+            const std::string iso = o.value("iso", "");
+            EXPECT_EQ(iso.substr(iso.size() - 6), offset) << o.dump();
+        }
+    }
+}
+
 } // namespace

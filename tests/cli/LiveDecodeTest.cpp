@@ -186,7 +186,9 @@ TEST_F(LiveDecode, KeysPlayedAreDecodedAndASignalClosesTheLineWithItsStamp) {
 
 TEST_F(LiveDecode, ADeviceThatCannotBeOpenedIsOneLineAndStatusOne) {
     for (const char *device : {"7", "Nope", "Test"}) {
-        const TProcessResult r = RunProcess({Decoder, "--device", device});
+        // A device chosen by mistake would record until the bound.
+        const TProcessResult r =
+            RunProcess({"/usr/bin/timeout", "20", Decoder, "--device", device});
         EXPECT_EQ(r.ExitCode, 1) << device;
         EXPECT_EQ(r.Out, "") << device;
         EXPECT_EQ(r.Err.rfind("ombrel-decode: ", 0), 0u) << r.Err;
