@@ -135,7 +135,8 @@ std::string DecodeUsage() {
            "it happens.\n"
            "\n"
            "Options:\n"
-           "  --device [N|NAME]  record capture device N, or the one whose name is NAME or\n"
+           "  --device [N|NAME]\n"
+           "                  record capture device N, or the one whose name is NAME or\n"
            "                  holds it (default device 0, the default input), until SIGINT\n"
            "                  or SIGTERM; keeps listening while the device is away\n"
            "  --list-devices  print the capture devices as 'k : name' and stop\n"
@@ -164,7 +165,7 @@ std::string DecodeUsage() {
            "Each line of the transcript starts with '>', gathers the keys, and is closed\n"
            "after a pause of about 1.1 s with ' : ' and a stamp: the local date and time\n"
            "(DD.MM.YYYY hh:mm:ss) when reading standard input or a device or with\n"
-           "--wall-clock, and\n"
-           "otherwise the position in the file where the line was closed (+hh:mm:ss.mmm).\n"
+           "--wall-clock, and otherwise the position in the file where the line was\n"
+           "closed (+hh:mm:ss.mmm).\n"
            "Any rate and channel count is mixed to mono and resampled to 48000 Hz.\n";
 }
