@@ -125,7 +125,7 @@ TLiveInput::TLiveInput(UINT device) {
     MMRESULT result = MMSYSERR_NOERROR;
     for (std::size_t i = 0; i < Headers.size() && result == MMSYSERR_NOERROR; ++i) {
         Headers[i].lpData = Buffers[i].data();
-        Headers[i].dwBufferLength = BlockBytes;
+        Headers[i].dwBufferLength = BufferBytes;
         result = waveInPrepareHeader(Handle, &Headers[i], sizeof(WAVEHDR));
         if (result == MMSYSERR_NOERROR)
             result = waveInAddBuffer(Handle, &Headers[i], sizeof(WAVEHDR));
@@ -168,13 +168,21 @@ TLiveEvent TLiveInput::Next(TBlockSamples &block) {
         }
         if (!Filled.empty()) {
             WAVEHDR *header = Filled.front();
-            Filled.pop_front();
-            const std::size_t bytes = std::min<std::size_t>(header->dwBytesRecorded, BlockBytes);
+            const std::size_t recorded =
+                std::min<std::size_t>(header->dwBytesRecorded, BufferBytes);
+            const std::size_t bytes = std::min<std::size_t>(recorded - Taken, BlockBytes);
             block.fill(0);
-            std::memcpy(block.data(), header->lpData, bytes);
-            if (MMRESULT result = waveInAddBuffer(Handle, header, sizeof(WAVEHDR)))
-                throw TInputError(std::string("capture failed: ") + TranslateMMError(result));
-            return TLiveEvent::Block;
+            std::memcpy(block.data(), header->lpData + Taken, bytes);
+            Taken += bytes;
+            if (Taken == recorded) {
+                Filled.pop_front();
+                Taken = 0;
+                if (MMRESULT result = waveInAddBuffer(Handle, header, sizeof(WAVEHDR)))
+                    throw TInputError(std::string("capture failed: ") + TranslateMMError(result));
+            }
+            if (bytes > 0)
+                return TLiveEvent::Block;
+            continue;
         }
         // A message posted after this check finds the queue empty and wakes the pipe.
         if (!PostedMessagesPending()) {

@@ -50,10 +50,14 @@ class TLiveInput final : TMessageTarget {
     // to return at once, if any.
     std::optional<TLiveEvent> Wait();
 
-    HWND Window = 0;                                       // where the driver posts
-    HWAVEIN Handle = nullptr;                              // the open device
-    std::array<WAVEHDR, 4> Headers{};                      // circulating like the window's
-    std::array<std::array<char, BlockBytes>, 4> Buffers{}; // their memory
-    std::deque<WAVEHDR *> Filled;                          // returned, not yet handed on
-    bool Live = true;                                      // the device delivered when last asked
+    HWND Window = 0;          // where the driver posts
+    HWAVEIN Handle = nullptr; // the open device
+    // Four blocks per buffer: the thread wakes a quarter as often as the window's, for 64 ms
+    // more delay.
+    static constexpr std::size_t BufferBytes = 4 * BlockBytes;
+    std::array<WAVEHDR, 4> Headers{};                       // circulating, as in the window
+    std::array<std::array<char, BufferBytes>, 4> Buffers{}; // their memory
+    std::deque<WAVEHDR *> Filled;                           // returned, not yet handed on
+    std::size_t Taken = 0;                                  // bytes handed on from the first
+    bool Live = true;                                       // the device delivered when last asked
 };

@@ -18,7 +18,7 @@ seconds=${1:-120}
 work=$(mktemp -d)
 
 cpu_ns() { # time on CPU of every thread of a process so far, in ns
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'
 }
 
 thread_ns() { # one line per thread: name, time on CPU so far in ns
@@ -35,7 +35,7 @@ build/dev/cli/ombrel-decode --device >"$work/decode.out" 2>"$work/decode.err" &
 decode=$!
 parec --format=s16le --rate=48000 --channels=1 >/dev/null &
 parec=$!
-player() { while :; do paplay -d "$DTMF_SINK" "$work/keys.wav"; sleep 3; done; }
+player() { while :; do paplay -d "$DTMF_SINK" "$work/keys.wav" && echo >>"$work/played"; sleep 3; done; }
 player &
 play=$!
 cleanup() {
@@ -61,4 +61,4 @@ join <(echo "$threads0") <(echo "$threads1") |
   awk -v s="$seconds" '{ printf "  %-8s %-15s %.3f %%\n", $1, $2, 100 * ($5 - $3) / 1e9 / s }'
 kill -TERM "$decode"
 wait "$decode" || true
-echo "key groups played: about $((seconds / 4)); lines decoded: $(grep -c ' : ' "$work/decode.out")"
+echo "key groups played: $(wc -l <"$work/played"); lines 159 decoded: $(grep -c '^>159 : ' "$work/decode.out")"
