@@ -43,6 +43,8 @@ void TDecodeOutput::Feed(TDecodingEngine &engine, const TBlockSamples &block) {
     const auto shown = [](char c) { return c == ' ' ? '_' : c; };
     if (Kind == TOutputKind::Measure) {
         Measure.Feed(block, r);
+    } else if (Kind == TOutputKind::Json) {
+        Json.Feed(block, r);
     } else if (Kind == TOutputKind::Trace && Windows) {
         for (int w = 0; w < r.WindowCount; ++w) {
             const TWindowReport &window = r.Windows[w];

@@ -34,8 +34,9 @@ class TDecodeOutput : public TEngineHost {
     void Begin();
     // Runs one block of samples through engine and writes what it produced.
     void Feed(TDecodingEngine &engine, const TBlockSamples &block);
-    // True when every key written so far has been printed in full (always, but for the table).
-    bool Settled() const { return Measure.Settled(); }
+    // True when every key written so far has been printed in full (always, but for the table
+    // and the JSON lines).
+    bool Settled() const { return Measure.Settled() && Json.Settled(); }
     // Ends the last line of the transcript.
     void End();
     // True when nothing written so far failed.

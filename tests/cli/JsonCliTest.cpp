@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -80,6 +81,73 @@ TEST(JsonCliTest, KeysComeInOrderBeforeTheLineThatClosesThem) {
     }
     EXPECT_EQ(transcript, ">147#" + stamps.substr(0, stamps.find('\n') + 1) + ">2A" +
                               stamps.substr(stamps.find('\n') + 1) + ">\n");
+}
+
+// The rows of a --measure table, without its header, each split at the tabs.
+std::vector<std::vector<std::string>> TableRows(const std::string &out) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, '\t');)
+            fields.push_back(field);
+        fields.resize(11);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+TEST(JsonCliTest, KeysCarryTheMeasuredFieldsInTheTranscriptsOrder) {
+    // Keys apart; a key over a held key, which the table lists before the held one; tones of
+    // key 1 taking turns, which leave fields with nothing measurable.
+    TSignal apart = KeySequence("147#", 0.08, 0.08);
+    TSignal over = Pause(0.2);
+    Append(over, TonePair(697, 1209, 4878, 4878, 3)); // -16.5 dBFS each
+    TSignal nine = Pause(1);
+    Append(nine, TonePair(852, 1477, 11600, 11600, 0.1)); // -9 dBFS each
+    Mix(over, nine);
+    TSignal turns;
+    for (int turn = 0; turn < 150; ++turn) {
+        Append(turns, Pause(0.003));
+        Append(turns, Tone(turn % 2 == 0 ? 697 : 1209, 8000, 0.010));
+    }
+    const std::vector<std::string> names = {"start_ms",  "duration_ms", "gap_ms",       "low_hz",
+                                            "high_hz",   "low_dev_pct", "high_dev_pct", "low_dbfs",
+                                            "high_dbfs", "twist_db"};
+    bool someAbsent = false;
+    for (const TSignal *signal : {&apart, &over, &turns}) {
+        const TTempDir dir;
+        const std::string path = dir.File("keys.wav");
+        WriteWav(path, ToPcm(*signal), 48000);
+        const std::vector<json> objects = Objects(RunProcess({Decoder, "--json", path}).Out);
+        auto rows = TableRows(RunProcess({Decoder, "--measure", path}).Out);
+        const std::string transcript = RunProcess({Decoder, path}).Out;
+        std::string keys;
+        for (const json &o : objects) {
+            if (o.value("event", "") != "key")
+                continue;
+            keys += o.value("key", "?");
+            // The table's row of the same writing: the first of that key not yet taken.
+            auto row = std::find_if(rows.begin(), rows.end(),
+                                    [&](const auto &r) { return r[0] == o.value("key", "?"); });
+            ASSERT_NE(row, rows.end()) << o.dump();
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const std::string &field = (*row)[i + 1];
+                EXPECT_EQ(o.contains(names[i]), !field.empty()) << names[i] << " " << o.dump();
+                someAbsent = someAbsent || field.empty();
+                if (o.contains(names[i]) && !field.empty()) {
+                    EXPECT_EQ(o[names[i]].get<double>(), std::stod(field)) << o.dump();
+                }
+            }
+            rows.erase(row);
+        }
+        EXPECT_TRUE(rows.empty());
+        EXPECT_EQ(std::regex_replace(transcript, std::regex(R"(>| : [^\n]*|\n)"), ""), keys);
+    }
+    EXPECT_TRUE(someAbsent) << "the material holds fields with nothing measured";
 }
 
 TEST(JsonCliTest, WallClockTimesAlsoInIso8601WithTheOffset) {
