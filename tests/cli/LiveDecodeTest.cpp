@@ -208,8 +208,10 @@ TEST_F(LiveDecode, JsonLinesParseAndCarryTheKeys) {
         const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
         ASSERT_TRUE(object.is_object()) << line;
         const std::string event = object.value("event", "");
-        if (event == "key")
+        if (event == "key") {
             keys += object.value("key", "?");
+            EXPECT_TRUE(object.contains("low_hz") && object.contains("twist_db")) << line;
+        }
         if (event == "line")
             lines += object.value("keys", "?") + "|";
         EXPECT_TRUE(std::regex_match(object.value("time", ""), std::regex(LocalStamp))) << line;
