@@ -105,8 +105,18 @@ std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> 
             return std::nullopt;
         }
     }
-    if (options.Trace + options.Measure + options.Json > 1) {
-        error = "--trace, --measure and --json each replace the transcript: give one of them";
+    std::vector<std::string> replacing;
+    for (const auto &[given, name] : {std::pair{options.Trace, "--trace"},
+                                      {options.Measure, "--measure"},
+                                      {options.Json, "--json"}}) {
+        if (given)
+            replacing.push_back(name);
+    }
+    if (replacing.size() > 1) {
+        error = replacing.front();
+        for (std::size_t i = 1; i < replacing.size(); ++i)
+            error += (i + 1 == replacing.size() ? " and " : ", ") + replacing[i];
+        error += " each replace the transcript: give one of them";
         return std::nullopt;
     }
     if (options.ListDevices && (options.Live || inputGiven)) {
