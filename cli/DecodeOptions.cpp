@@ -53,7 +53,11 @@ std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> 
             }
             value = args[++i];
         }
-        if (!takesValue && value) {
+        // The device is optional: a word after --device that is no option names it.
+        if (arg == "--device" && !value && i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0) {
+            value = args[++i];
+        }
+        if (!takesValue && value && arg != "--device") {
             error = "option " + arg + " takes no value";
             return std::nullopt;
         }
@@ -85,6 +89,13 @@ std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> 
             options.WallClock = true;
         } else if (arg == "--strict") {
             options.Strict = true;
+        } else if (arg == "--json") {
+            options.Json = true;
+        } else if (arg == "--device") {
+            options.Live = true;
+            options.Device = value.value_or("");
+        } else if (arg == "--list-devices") {
+            options.ListDevices = true;
         } else if (arg == "--help" || arg == "-h") {
             options.Help = true;
         } else if (arg == "--version") {
@@ -94,8 +105,26 @@ std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> 
             return std::nullopt;
         }
     }
-    if (options.Trace && options.Measure) {
-        error = "--trace and --measure each replace the transcript: give one of them";
+    std::vector<std::string> replacing;
+    for (const auto &[given, name] : {std::pair{options.Trace, "--trace"},
+                                      {options.Measure, "--measure"},
+                                      {options.Json, "--json"}}) {
+        if (given)
+            replacing.push_back(name);
+    }
+    if (replacing.size() > 1) {
+        error = replacing.front();
+        for (std::size_t i = 1; i < replacing.size(); ++i)
+            error += (i + 1 == replacing.size() ? " and " : ", ") + replacing[i];
+        error += " each replace the transcript: give one of them";
+        return std::nullopt;
+    }
+    if (options.ListDevices && (options.Live || inputGiven)) {
+        error = "--list-devices only lists: give no input and no --device";
+        return std::nullopt;
+    }
+    if (options.Live && (inputGiven || options.RawFormatGiven)) {
+        error = "--device records a capture device: give no input, --rate or --channels";
         return std::nullopt;
     }
     if (options.RawFormatGiven && options.Input != "-") {
@@ -108,11 +137,19 @@ std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> 
 
 std::string DecodeUsage() {
     return "Usage: ombrel-decode [options] [FILE|-]\n"
+           "       ombrel-decode [options] --device [N|NAME]\n"
+           "       ombrel-decode --list-devices\n"
            "Decodes DTMF keys from a sound file (WAV, FLAC, AIFF, OGG and the other formats\n"
-           "of libsndfile) or from raw signed 16-bit little-endian PCM on standard input\n"
-           "(FILE '-' or none), and writes the transcript as it happens.\n"
+           "of libsndfile), from raw signed 16-bit little-endian PCM on standard input\n"
+           "(FILE '-' or none) or live from a capture device, and writes the transcript as\n"
+           "it happens.\n"
            "\n"
            "Options:\n"
+           "  --device [N|NAME]\n"
+           "                  record capture device N, or the one whose name is NAME or\n"
+           "                  holds it (default device 0, the default input), until SIGINT\n"
+           "                  or SIGTERM; keeps listening while the device is away\n"
+           "  --list-devices  print the capture devices as 'k : name' and stop\n"
            "  --rate N        sample rate of raw input in Hz (default 48000)\n"
            "  --channels N    interleaved channels of raw input (default 1)\n"
            "  --agc           scale every block automatically (default: fixed scale)\n"
@@ -128,12 +165,17 @@ std::string DecodeUsage() {
            "                  duration_ms, gap_ms, low_hz, high_hz, low_dev_pct,\n"
            "                  high_dev_pct, low_dbfs, high_dbfs, twist_db (times from\n"
            "                  the start of the input, levels against a full-scale sine)\n"
+           "  --json          print one JSON object per line instead of the transcript:\n"
+           "                  {\"event\":\"key\",...} for each key once it has ended (with\n"
+           "                  the --measure fields the signal gives) and\n"
+           "                  {\"event\":\"line\",\"keys\":...,\"time\":...} for each closed line\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "\n"
            "Each line of the transcript starts with '>', gathers the keys, and is closed\n"
            "after a pause of about 1.1 s with ' : ' and a stamp: the local date and time\n"
-           "(DD.MM.YYYY hh:mm:ss) when reading standard input or with --wall-clock, and\n"
-           "otherwise the position in the file where the line was closed (+hh:mm:ss.mmm).\n"
+           "(DD.MM.YYYY hh:mm:ss) when reading standard input or a device or with\n"
+           "--wall-clock, and otherwise the position in the file where the line was\n"
+           "closed (+hh:mm:ss.mmm).\n"
            "Any rate and channel count is mixed to mono and resampled to 48000 Hz.\n";
 }

@@ -15,6 +15,10 @@ struct TDecodeOptions {
     bool Measure = false;        // one TSV line per key with its measurements instead
     bool WallClock = false;      // stamp files with the local time, not the position
     bool Strict = false;         // reject keys that sound with a strong third component
+    bool Json = false;           // one JSON object per key and per closed line instead
+    bool Live = false;           // --device: record a capture device instead of reading input
+    std::string Device;          // the device's number or (part of its) name; "" for device 0
+    bool ListDevices = false;    // print the capture devices and stop
     bool Help = false;           // print the usage and stop
     bool Version = false;        // print the version and stop
 };

@@ -1,4 +1,5 @@
-// The transcript and trace writers of ombrel-decode.
+// The transcript and trace writers of ombrel-decode, and where the JSON lines
+// learn of keys and stamps.
 #include "cli/DecodeOutput.h"
 
 #include <cinttypes>
@@ -14,11 +15,15 @@ std::string FilePositionText(std::int64_t blocks) {
 
 TDecodeOutput::TDecodeOutput(std::FILE *out, bool agc, bool wallClock, TOutputKind kind,
                              bool windows)
-    : Out(out), Agc(agc), WallClock(wallClock), Kind(kind), Windows(windows), Measure(out) {}
+    : Out(out), Agc(agc), WallClock(wallClock), Kind(kind), Windows(windows), Measure(out),
+      Json(out) {}
 
 void TDecodeOutput::Begin() {
     if (Kind == TOutputKind::Measure) {
         Measure.Begin();
+        return;
+    }
+    if (Kind == TOutputKind::Json) {
         return;
     }
     if (Kind == TOutputKind::Trace) {
@@ -38,6 +43,8 @@ void TDecodeOutput::Feed(TDecodingEngine &engine, const TBlockSamples &block) {
     const auto shown = [](char c) { return c == ' ' ? '_' : c; };
     if (Kind == TOutputKind::Measure) {
         Measure.Feed(block, r);
+    } else if (Kind == TOutputKind::Json) {
+        Json.Feed(block, r);
     } else if (Kind == TOutputKind::Trace && Windows) {
         for (int w = 0; w < r.WindowCount; ++w) {
             const TWindowReport &window = r.Windows[w];
@@ -61,6 +68,10 @@ void TDecodeOutput::End() {
 }
 
 void TDecodeOutput::AppendText(std::string_view text) {
+    // The engine appends each key on its own, and a stamp as " : " and its text.
+    if (Kind == TOutputKind::Json && text.size() == 1) {
+        Json.Key(text.front(), Now());
+    }
     if (Kind == TOutputKind::Transcript) {
         std::fwrite(text.data(), 1, text.size(), Out);
         std::fflush(Out);
@@ -68,6 +79,9 @@ void TDecodeOutput::AppendText(std::string_view text) {
 }
 
 void TDecodeOutput::AddLine(std::string_view line) {
+    if (Kind == TOutputKind::Json) {
+        Json.Line(LastStamp);
+    }
     if (Kind == TOutputKind::Transcript) {
         std::fputc('\n', Out);
         std::fwrite(line.data(), 1, line.size(), Out);
@@ -76,5 +90,10 @@ void TDecodeOutput::AddLine(std::string_view line) {
 }
 
 std::string TDecodeOutput::StampText() {
-    return WallClock ? TimeStampText(Clock) : FilePositionText(Blocks);
+    LastStamp = Now();
+    return LastStamp.Text;
+}
+
+TStamp TDecodeOutput::Now() const {
+    return WallClock ? WallClockStamp() : TStamp{FilePositionText(Blocks), ""};
 }

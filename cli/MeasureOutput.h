@@ -1,22 +1,24 @@
-// ombrel-decode --measure: one tab-separated line per written key with where its
-// tones begin and how long they last, the gap before it, each tone's frequency,
-// deviation and level, and the twist; written as soon as the key has ended.
+// ombrel-decode --measure: one tab-separated line per written key with the
+// fields of its measurement, an empty field where nothing was measurable;
+// written as soon as the key's tones have ended.
 #pragma once
 
 #include "dsp/Block.h"
 #include "dsp/DecodingEngine.h"
-#include "dsp/KeyTrack.h"
-#include "dsp/SampleHistory.h"
+#include "dsp/KeyMeasure.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <deque>
-#include <optional>
+#include <string>
+
+// The table's header line, without the line break.
+std::string MeasureHeader();
+// A key's line of the table, without the line break.
+std::string MeasureLine(const TKeyMeasurement &m);
 
 class TMeasureOutput {
   public:
     // Writes to out.
-    explicit TMeasureOutput(std::FILE *out);
+    explicit TMeasureOutput(std::FILE *out) : Out(out) {}
 
     // Writes the header line.
     void Begin();
@@ -24,19 +26,9 @@ class TMeasureOutput {
     // of the keys that have ended.
     void Feed(const TBlockSamples &recorded, const TBlockReport &report);
     // True when no written key is still waiting for its tones to end.
-    bool Settled() const { return Waiting.empty(); }
+    bool Settled() const { return Keys.Settled(); }
 
   private:
-    struct TWaiting {
-        char Key;        // the key written
-        TKeyTrack Track; // its tones in the signal
-        bool Found;      // the tones were found sounding together
-    };
-    // Measures the key and writes its line.
-    void Write(const TWaiting &w);
-
-    std::FILE *Out;                          // where the table goes
-    TSampleHistory History;                  // the recent samples as recorded
-    std::deque<TWaiting> Waiting;            // written keys whose tones have not ended yet
-    std::optional<std::int64_t> PreviousEnd; // one past the last sample of the key before
+    std::FILE *Out;   // where the table goes
+    TKeyMeasure Keys; // the written keys, followed and measured
 };

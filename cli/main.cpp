@@ -1,6 +1,8 @@
-// ombrel-decode: the decoding engine on a sound file or a raw PCM stream.
+// ombrel-decode: the decoding engine on a sound file, a raw PCM stream or a
+// capture device.
 #include "cli/DecodeOptions.h"
 #include "cli/DecodeOutput.h"
+#include "cli/LiveInput.h"
 #include "cli/SoundInput.h"
 
 #include "dsp/DecodingEngine.h"
@@ -21,8 +23,16 @@ int Fail(const std::string &message, int status) {
     return status;
 }
 
-// Feeds every sample, the last block padded with zeros, then silence until the
-// last key is written, measured and its line stamped. Returns a read problem, or "".
+// Feeds silence until the last key is written, measured and its line stamped.
+void Finish(TDecodeOutput &output, TDecodingEngine &engine) {
+    const TBlockSamples silence{};
+    do {
+        output.Feed(engine, silence);
+    } while (engine.StampPending() || !output.Settled());
+}
+
+// Feeds every sample, the last block padded with zeros, then finishes. Returns a read
+// problem, or "".
 std::string Decode(TSoundInput &input, TDecodeOutput &output, TDecodingEngine &engine) {
     std::string problem;
     TBlockSamples block{};
@@ -42,11 +52,44 @@ std::string Decode(TSoundInput &input, TDecodeOutput &output, TDecodingEngine &e
             break;
         }
     }
-    const TBlockSamples silence{};
-    do {
-        output.Feed(engine, silence);
-    } while (engine.StampPending() || !output.Settled());
+    Finish(output, engine);
     return problem.empty() ? input.ProblemAtEnd() : problem;
+}
+
+// Feeds the device's blocks until a stop signal, then finishes; says on standard error when
+// the device goes and comes back. Ends early, quietly, when standard output has closed.
+void DecodeLive(TLiveInput &input, TDecodeOutput &output, TDecodingEngine &engine) {
+    TBlockSamples block{};
+    for (;;) {
+        switch (input.Next(block)) {
+        case TLiveEvent::Block:
+            output.Feed(engine, block);
+            if (!output.Good())
+                return;
+            break;
+        case TLiveEvent::DeviceLost:
+            std::fputs("ombrel-decode: the capture device is gone; listening for it to come "
+                       "back\n",
+                       stderr);
+            break;
+        case TLiveEvent::DeviceBack:
+            std::fputs("ombrel-decode: the capture device is back\n", stderr);
+            break;
+        case TLiveEvent::OutputClosed:
+            return;
+        case TLiveEvent::Stop:
+            Finish(output, engine);
+            output.End();
+            return;
+        }
+    }
+}
+
+TOutputKind OutputKind(const TDecodeOptions &options) {
+    return options.Measure ? TOutputKind::Measure
+           : options.Trace ? TOutputKind::Trace
+           : options.Json  ? TOutputKind::Json
+                           : TOutputKind::Transcript;
 }
 
 } // namespace
@@ -66,15 +109,27 @@ int main(int argc, char **argv) {
         return 0;
     }
     try {
+        if (options->ListDevices) {
+            for (const std::string &entry : LiveDeviceEntries())
+                std::printf("%s\n", entry.c_str());
+            return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output", 1);
+        }
+        if (options->Live) {
+            TLiveInput input(ChooseLiveDevice(options->Device, LiveDeviceEntries()));
+            TDecodeOutput output(stdout, options->Agc, true, OutputKind(*options), options->Strict);
+            TDecodingEngine engine(output);
+            engine.SetStrict(options->Strict);
+            output.Begin();
+            // A reader that has gone wants nothing more, not even an error: status 0.
+            DecodeLive(input, output, engine);
+            return 0;
+        }
         const bool fromFile = options->Input != "-";
         const auto input =
             fromFile ? TSoundInput::OpenFile(options->Input)
                      : TSoundInput::OpenRaw(STDIN_FILENO, options->Rate, options->Channels);
-        const TOutputKind kind = options->Measure ? TOutputKind::Measure
-                                 : options->Trace ? TOutputKind::Trace
-                                                  : TOutputKind::Transcript;
-        TDecodeOutput output(stdout, options->Agc, options->WallClock || !fromFile, kind,
-                             options->Strict);
+        TDecodeOutput output(stdout, options->Agc, options->WallClock || !fromFile,
+                             OutputKind(*options), options->Strict);
         TDecodingEngine engine(output);
         engine.SetStrict(options->Strict);
         output.Begin();

@@ -64,30 +64,49 @@ double PeakBetween(const std::vector<double> &x, double lo, double hi) {
 
 } // namespace
 
-TToneMeasurement MeasureTone(const std::int16_t *x, std::size_t count, double nominalHz) {
+std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t count,
+                                            double nominalHz) {
+    if (count < MeasuredAtLeast) {
+        return std::nullopt;
+    }
+    const double lowest = nominalHz * (1.0 - SearchedDeviation);
+    const double highest = nominalHz * (1.0 + SearchedDeviation);
     const std::size_t scanCount = std::min(count, ScanSamples);
     double windowSum = 0.0;
     const std::vector<double> scan = Hann(x + (count - scanCount) / 2, scanCount, windowSum);
     const double scanStep = BlockRate / static_cast<double>(scanCount) / 4.0;
     double best = nominalHz, bestMagnitude = -1.0;
-    for (double hz = nominalHz * (1.0 - SearchedDeviation);
-         hz <= nominalHz * (1.0 + SearchedDeviation); hz += scanStep) {
+    for (double hz = lowest; hz <= highest; hz += scanStep) {
         const double m = Magnitude(scan, hz);
         if (m > bestMagnitude) {
             bestMagnitude = m;
             best = hz;
         }
     }
-    double hz = PeakBetween(scan, best - scanStep, best + scanStep);
-    if (count == scanCount) {
-        return {hz, 2.0 * Magnitude(scan, hz) / windowSum};
+    // Every search stays inside the band, so that a stretch too short to resolve the tone, or
+    // one without it, cannot report a frequency further off than the band.
+    double hz =
+        PeakBetween(scan, std::max(lowest, best - scanStep), std::min(highest, best + scanStep));
+    std::vector<double> whole;
+    const std::vector<double> *measured = &scan;
+    if (count > scanCount) {
+        // The middle's peak lies well inside the whole stretch's main lobe (two of its bins
+        // either side), where the magnitude has a single peak.
+        whole = Hann(x, count, windowSum);
+        const double bin = BlockRate / static_cast<double>(count);
+        hz = PeakBetween(whole, std::max(lowest, hz - bin), std::min(highest, hz + bin));
+        measured = &whole;
     }
-    // The middle's peak lies well inside the whole stretch's main lobe (two of its bins either
-    // side), where the magnitude has a single peak.
-    const std::vector<double> whole = Hann(x, count, windowSum);
-    const double bin = BlockRate / static_cast<double>(count);
-    hz = PeakBetween(whole, hz - bin, hz + bin);
-    return {hz, 2.0 * Magnitude(whole, hz) / windowSum};
+    // A tone's peak is the top of a main lobe: two bins either side the window's response has its
+    // first zeros. A peak that only rises towards an edge of the band, or a side lobe of a tone
+    // outside the band (larger two bins towards it), is no tone of this key.
+    const double magnitude = Magnitude(*measured, hz);
+    const double twoBins = 2.0 * BlockRate / static_cast<double>(measured->size());
+    if (!(magnitude > 0.0) || Magnitude(*measured, hz - twoBins) > 0.5 * magnitude ||
+        Magnitude(*measured, hz + twoBins) > 0.5 * magnitude) {
+        return std::nullopt;
+    }
+    return TToneMeasurement{hz, 2.0 * magnitude / windowSum};
 }
 
 double AmplitudeDbfs(double amplitude) { return 20.0 * std::log10(amplitude / 32768.0); }

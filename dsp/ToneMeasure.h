@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 constexpr double SearchedDeviation = 0.07; // a tone is looked for within +-7 % of its nominal
 
@@ -14,7 +15,12 @@ struct TToneMeasurement {
     double Amplitude = 0; // peak amplitude in sample units
 };
 
-// The tone near nominalHz in count samples at 48000 Hz (count of at least 64).
-TToneMeasurement MeasureTone(const std::int16_t *x, std::size_t count, double nominalHz);
+constexpr std::size_t MeasuredAtLeast = 64; // fewer samples show no tone
+
+// The tone near nominalHz in count samples at 48000 Hz; nothing when count is below
+// MeasuredAtLeast, or when the spectrum has no tone's peak (the top of a main lobe) inside
+// +-SearchedDeviation of nominalHz: silence, a tone outside, or a stretch too short to tell.
+std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t count,
+                                            double nominalHz);
 // The level of a peak amplitude in dB against a full-scale sine (amplitude 32768).
 double AmplitudeDbfs(double amplitude);

@@ -72,9 +72,11 @@ check_staged() {
   report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
   [ -z "$report" ] || fail "desktop-file-validate: $report"
   local exec icon
-  exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+  # The entry and each of its actions (such as strict mode) start an installed program.
+  for exec in $(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry"); do
+    [ -x "$prefix/bin/$exec" ] || fail "the entry starts '$exec', which is not installed"
+  done
   icon=$(sed -n 's/^Icon=//p' "$entry")
-  [ -x "$prefix/bin/$exec" ] || fail "the entry starts '$exec', which is not installed"
   local size got
   for size in $icon_sizes; do
     got=$(identify -format '%w %h %[opaque]' "$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png")

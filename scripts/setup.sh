@@ -10,6 +10,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the engine's command-line decoder: sound files and resampling
   libsndfile1-dev libsoxr-dev
+  # its JSON lines (--json)
+  nlohmann-json3-dev
   # windows (CMake's FLTK lookup fails without fluid)
   libfltk1.3-dev fluid
   # the faces the windows ask for: Nimbus Mono stands in for the memo's Courier New

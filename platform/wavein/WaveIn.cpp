@@ -516,3 +516,10 @@ MMRESULT waveInClose(HWAVEIN handle) {
 }
 
 std::uint64_t WaveInDroppedFrames() { return Dropped.load(std::memory_order_relaxed); }
+
+bool WaveInLive(HWAVEIN handle) {
+    TTable &table = Table();
+    std::lock_guard guard(table.Lock);
+    const THandle *open = Find(table, handle);
+    return open != nullptr && open->Capture->Live.load(std::memory_order_acquire);
+}

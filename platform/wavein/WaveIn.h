@@ -95,3 +95,7 @@ MMRESULT waveInClose(HWAVEIN handle);
 // Frames the caller never got as captured sound since the process started: no room left
 // while no header was queued, lost before reaching us, or silence while the device was gone.
 std::uint64_t WaveInDroppedFrames();
+
+// Whether an open handle's device delivers sound: false from when its device or sound server
+// is lost until sound comes from it again; false for a handle that is not open.
+bool WaveInLive(HWAVEIN handle);

@@ -214,6 +214,13 @@ TEST(DecodeCliTest, BadOptionsAndNumbersAreOneClearLine) {
         {{"--agc=1"}, "--agc takes no value"},
         {{"a.wav", "b.wav"}, "more than one input"},
         {{"--rate", "8000", "some.wav"}, "raw input"},
+        {{"--json", "--measure"}, "give one of them"},
+        {{"--trace", "--json"}, "give one of them"},
+        {{"--device", "some.wav", "other.wav"}, "give no input"},
+        {{"--device", "--rate", "8000"}, "give no input"},
+        {{"--list-devices", "some.wav"}, "only lists"},
+        {{"--list-devices", "--device=1"}, "only lists"},
+        {{"--json=1"}, "--json takes no value"},
     };
     for (const auto &c : cases) {
         const TProcessResult r = Decode(c.Args);

@@ -1,5 +1,6 @@
 // ombrel-decode --measure on generated keys of known frequency, level, twist,
-// length and spacing, clean and under noise; the table in strict mode; options.
+// length and spacing, clean and under noise; the table in strict mode; keys
+// sounding over each other and stretches with nothing measurable; options.
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/ProcessRun.h"
 
@@ -69,6 +70,36 @@ std::vector<TRow> Measure(const std::vector<std::string> &args) {
                         Field(f[6]), Field(f[7]), Field(f[8]), Field(f[9]), Field(f[10])});
     }
     return rows;
+}
+
+// The table's lines after the header, each split into its fields.
+std::vector<std::vector<std::string>> Lines(const std::string &out) {
+    std::istringstream in(out);
+    std::vector<std::vector<std::string>> lines;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> f(1);
+        for (const char c : line) {
+            if (c == '\t') {
+                f.emplace_back();
+            } else {
+                f.back() += c;
+            }
+        }
+        lines.push_back(f);
+    }
+    return lines;
+}
+
+// Runs the decoder with the arguments on the signal as a WAV file.
+TProcessResult RunOnSound(const TSignal &signal, const std::vector<std::string> &args) {
+    const TTempDir dir;
+    WriteWav(dir.File("keys.wav"), ToPcm(signal), 48000);
+    std::vector<std::string> argv = {Decoder};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(dir.File("keys.wav"));
+    return RunProcess(argv);
 }
 
 std::vector<TRow> MeasureSound(const TSignal &signal, std::vector<std::string> args = {}) {
@@ -158,6 +189,125 @@ TEST(MeasureCliTest, LongKeyEndingWithTheInputIsMeasuredWhole) {
     std::getline(out, line);
     EXPECT_FALSE(std::getline(out, rest));
     EXPECT_EQ(line.substr(0, line.find('\t', line.find('\t', 2) + 1)), "7\t30.0\t2000.0");
+}
+
+// A key held long at -16.5 dBFS a tone, with louder keys (-9 dBFS) sounding over it for 100 ms.
+struct THeldCase {
+    const char *Name;
+    double HeldFrom, HeldSeconds; // the held key 1
+    std::vector<double> Over;     // where each key 9 over it starts, in seconds
+    bool Strict;                  // decoded with --strict
+};
+
+// The keys of a transcript, in order.
+std::string TranscriptKeys(const std::string &out) {
+    std::istringstream in(out);
+    std::string keys, line;
+    while (std::getline(in, line)) {
+        keys += line.substr(1, line.find(' ') == std::string::npos ? std::string::npos
+                                                                   : line.find(' ') - 1);
+    }
+    return keys;
+}
+
+TEST(MeasureCliTest, KeysOverAHeldKeyAreListedAsTheirTonesEndAndTheHeldKeyInFull) {
+    std::vector<double> everySecond;
+    for (int s = 0; s < 30; ++s) {
+        everySecond.push_back(s + 0.45);
+    }
+    const std::vector<THeldCase> cases = {
+        // The key 9 ends more than the history before the held key does.
+        {"early key over six seconds", 0.2, 6, {0.3}, false},
+        {"key over ten seconds", 0.2, 10, {3}, false},
+        // Every writing of key 1 is the same tone.
+        {"a key every second for 30 s", 0.2, 30, everySecond, false},
+    };
+    for (const THeldCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSignal signal = Pause(c.HeldFrom);
+        Append(signal, TonePair(697, 1209, Amplitude(-16.5), Amplitude(-16.5), c.HeldSeconds));
+        for (const double at : c.Over) {
+            TSignal key = Pause(at);
+            Append(key, TonePair(852, 1477, Amplitude(-9), Amplitude(-9), 0.1));
+            Mix(signal, key);
+        }
+        Append(signal, Pause(0.3));
+        std::vector<std::string> args = {"--measure"};
+        if (c.Strict) {
+            args.push_back("--strict");
+        }
+        const TProcessResult r = RunOnSound(signal, args);
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        args.erase(args.begin());
+        const std::string written = TranscriptKeys(RunOnSound(signal, args).Out);
+        // Each key 9 is listed when it ends, every writing of the held key when the held tone does.
+        const auto nines = std::count(written.begin(), written.end(), '9');
+        ASSERT_GT(written.size(), static_cast<std::size_t>(nines));
+        std::string keys;
+        for (const auto &f : Lines(r.Out)) {
+            ASSERT_EQ(f.size(), 11U);
+            keys += f[0];
+            const double start = std::stod(f[1]), duration = std::stod(f[2]);
+            if (f[0] == "1") {
+                EXPECT_NEAR(start, 1000 * c.HeldFrom, 3.0);
+                EXPECT_NEAR(duration, 1000 * c.HeldSeconds, 3.0);
+                EXPECT_NEAR(std::stod(f[8]), -16.5, 0.5);
+            } else {
+                EXPECT_NEAR(duration, 100, 3.0);
+                EXPECT_NEAR(std::stod(f[8]), -9, 0.5);
+            }
+        }
+        EXPECT_EQ(keys, std::string(nines, '9') + std::string(written.size() - nines, '1'))
+            << written;
+    }
+}
+
+// Tones of key 1 taking turns (row, then column, each after a short silence): the faithful mode
+// writes keys there, though the two tones hardly sound together.
+struct TTurnsCase {
+    const char *Name;
+    double TurnMs, SilenceMs; // each tone's turn, the silence at its start
+};
+
+TEST(MeasureCliTest, FieldsWithNothingMeasurableAreEmptyAndNoOtherIsOutOfRange) {
+    const std::vector<TTurnsCase> cases = {
+        {"silent stretch between the turns", 15, 2},
+        {"1 ms of each tone together", 14, 1},
+        {"1 ms of each tone together, slower", 18, 1},
+        {"tones never together long enough to be found", 13, 3},
+    };
+    for (const TTurnsCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSignal signal;
+        for (int turn = 0; turn < 150; ++turn) {
+            Append(signal, Pause(c.SilenceMs / 1000));
+            Append(signal, Tone(turn % 2 == 0 ? 697 : 1209, Amplitude(-10),
+                                (c.TurnMs - c.SilenceMs) / 1000));
+        }
+        const TProcessResult r = RunOnSound(signal, {"--measure"});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        const auto lines = Lines(r.Out);
+        ASSERT_FALSE(lines.empty());
+        for (const auto &f : lines) {
+            ASSERT_EQ(f.size(), 11U);
+            EXPECT_EQ(f[0], "1");
+            for (std::size_t i = 1; i < f.size(); ++i) {
+                SCOPED_TRACE(i);
+                if (!f[i].empty()) {
+                    EXPECT_TRUE(std::isfinite(std::stod(f[i]))) << f[i];
+                }
+            }
+            // A frequency is the peak inside the band searched, or none.
+            for (const std::size_t dev : {6U, 7U}) {
+                if (!f[dev].empty()) {
+                    EXPECT_LT(std::fabs(std::stod(f[dev])), 7.0) << f[dev];
+                }
+            }
+            EXPECT_EQ(f[4].empty(), f[6].empty());
+            EXPECT_EQ(f[4].empty(), f[8].empty());
+            EXPECT_EQ(!f[8].empty() && !f[9].empty(), !f[10].empty());
+        }
+    }
 }
 
 TEST(MeasureCliTest, OptionsAndHelp) {
