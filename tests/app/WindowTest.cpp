@@ -179,7 +179,13 @@ TEST(LongDeviceName, StatusTextIsCutAtThePanelsEdge) {
                                      "sink_properties=device.description=" +
                                      std::string(40, 'W'))
                                    .Out;
-    const std::string before = Shell("pactl get-default-source").Out;
+    struct TRestore { // the default source and the sink as they were, however the test ends
+        std::string Source = Shell("pactl get-default-source").Out, Module;
+        ~TRestore() {
+            Shell("pactl set-default-source " + Source);
+            Shell("pactl unload-module " + Module);
+        }
+    } restore{.Module = module};
     Shell("pactl set-default-source wide.monitor");
     {
         TOmbrel program;
@@ -199,8 +205,6 @@ TEST(LongDeviceName, StatusTextIsCutAtThePanelsEdge) {
         CloseWindow(main);
         EXPECT_EQ(program.WaitForExit(10), 0) << program.Errors();
     }
-    Shell("pactl set-default-source " + before);
-    Shell("pactl unload-module " + module);
 }
 
 TEST(NoSoundServer, WindowOpensAfterTheOpenFailureBoxAndClosesCleanly) {
