@@ -1,5 +1,6 @@
-// The strict guard alone: blocks of one key and a third tone at known levels
-// either side of the 7 dB edge, checked against the plain windowed spectrum.
+// The strict guard alone: blocks of one key and other tones at known levels
+// either side of each edge (a third component within 3 dB, the key's share of
+// the band, its groups, its twist), checked against the plain windowed spectrum.
 #include "dsp/StrictCheck.h"
 
 #include "dsp/Block.h"
@@ -57,6 +58,13 @@ bool BesideKeyTone(int bin, int low, int high) {
            std::abs(bin - ToneFrequencies[high] / BinWidth) <= 2.5;
 }
 
+// True for a frequency within 2.5 bins of a keypad tone: beside the key's own tones it merges
+// with them, beside the others the group check refuses first.
+bool NearKeypadTone(double f) {
+    return std::any_of(ToneFrequencies.begin(), ToneFrequencies.end(),
+                       [f](double t) { return std::abs(f - t) <= 2.5 * BinWidth; });
+}
+
 // The strongest other component against the stronger key tone, worked out the plain way: every
 // Hann-windowed bin summed afresh.
 double OtherToKeyRatio(const TBlock &block, int low, int high) {
@@ -85,7 +93,7 @@ double OtherToKeyRatio(const TBlock &block, int low, int high) {
 
 } // namespace
 
-TEST(StrictCheckTest, ThirdToneWithin7DbOfTheKeyIsRejectedOnEveryBinItLooksAt) {
+TEST(StrictCheckTest, ThirdToneWithin3DbOfTheKeyIsRejectedOnEveryBinItLooksAt) {
     for (int low = 0; low < 4; ++low) {
         for (int high = 4; high < 8; ++high) {
             for (int bin = 3; bin <= 43; ++bin) {
@@ -95,56 +103,70 @@ TEST(StrictCheckTest, ThirdToneWithin7DbOfTheKeyIsRejectedOnEveryBinItLooksAt) {
                 SCOPED_TRACE(testing::Message()
                              << "tones " << low << "," << high << " bin " << bin);
                 const double fl = ToneFrequencies[low], fh = ToneFrequencies[high];
-                const double third = bin * BinWidth;
-                EXPECT_TRUE(
-                    TBlock({{fl, 0.4}, {fh, 0.4}, {third, 0.4 * Db(-6)}}).Rejects(low, high));
-                EXPECT_FALSE(
-                    TBlock({{fl, 0.4}, {fh, 0.4}, {third, 0.4 * Db(-8)}}).Rejects(low, high));
+                EXPECT_TRUE(TBlock({{fl, 0.4}, {fh, 0.4}, {bin * BinWidth, 0.4 * Db(-2)}})
+                                .Rejects(low, high));
             }
         }
     }
 }
 
-TEST(StrictCheckTest, MeasuresAgainstTheStrongerKeyTone) {
+TEST(StrictCheckTest, EachCheckEitherSideOfItsEdge) {
     struct TCase {
-        double LowDb, HighDb, ThirdDb;
+        const char *Name;
+        std::vector<TTone> Tones; // the key 1 (697 and 1209 Hz) and what sounds with it
         bool Rejected;
     };
-    // The third tone sits at 1031.25 Hz, well away from both tones of the key 1.
+    const double k = 0.3;
+    // 1031.25 Hz and 1875 Hz fall on bin centres, well away from every keypad tone.
     const TCase cases[] = {
-        {0, -6, -6, true},  {0, -6, -8, false}, {-6, 0, -6, true},
-        {-6, 0, -8, false}, {0, -4, -8, false}, {-4, 0, -8, false},
+        {"third at -4 dB", {{697, k}, {1209, k}, {1031.25, k * Db(-4)}}, false},
+        {"third at -2 dB", {{697, k}, {1209, k}, {1031.25, k * Db(-2)}}, true},
+        {"third -2 dB under the stronger tone",
+         {{697, k}, {1209, k * Db(-3)}, {1031.25, k * Db(-2)}},
+         true},
+        {"four others at -9 dB: 79 % share",
+         {{697, k},
+          {1209, k},
+          {234.375, k * Db(-9)},
+          {468.75, k * Db(-9)},
+          {1031.25, k * Db(-9)},
+          {1875, k * Db(-9)}},
+         false},
+        {"four others at -7 dB: 70 % share",
+         {{697, k},
+          {1209, k},
+          {234.375, k * Db(-7)},
+          {468.75, k * Db(-7)},
+          {1031.25, k * Db(-7)},
+          {1875, k * Db(-7)}},
+         true},
+        {"46.9 and 2109.4 Hz at the key's level: outside the band",
+         {{697, k}, {1209, k}, {BinWidth, k}, {45 * BinWidth, k}},
+         false},
+        {"770 Hz at -8 dB", {{697, k}, {1209, k}, {770, k * Db(-8)}}, false},
+        {"770 Hz at -4 dB", {{697, k}, {1209, k}, {770, k * Db(-4)}}, true},
+        {"1336 Hz at -4 dB", {{697, k}, {1209, k}, {1336, k * Db(-4)}}, true},
+        {"twist -7 dB", {{697, k}, {1209, k * Db(-7)}}, false},
+        {"twist -9 dB", {{697, k}, {1209, k * Db(-9)}}, true},
+        {"twist +7 dB", {{697, k * Db(-7)}, {1209, k}}, false},
+        {"twist +9 dB", {{697, k * Db(-9)}, {1209, k}}, true},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.LowDb << " " << c.HighDb << " " << c.ThirdDb);
-        const TBlock block(
-            {{697, 0.4 * Db(c.LowDb)}, {1209, 0.4 * Db(c.HighDb)}, {1031.25, 0.4 * Db(c.ThirdDb)}});
-        EXPECT_EQ(block.Rejects(0, 4), c.Rejected);
-    }
-}
-
-TEST(StrictCheckTest, IgnoresComponentsBesideTheKeyTonesAndOutsideTheBand) {
-    // Hann leakage of a bin-centred tone reaches only the bins either side of it, so each of these
-    // tones at the key's own level stays out of every bin that is compared.
-    const double beside[] = {
-        16 * BinWidth, // 750 Hz: its bins 15..17 all lie within 2.5 bins of 697 Hz
-        27 * BinWidth, // 1265.6 Hz: bins 26..28, within 2.5 bins of 1209 Hz
-        1 * BinWidth,  // 46.9 Hz: bins 0..2, below the band
-        45 * BinWidth, // 2109.4 Hz: bins 44..46, above the band
-    };
-    for (double f : beside) {
-        SCOPED_TRACE(f);
-        EXPECT_FALSE(TBlock({{697, 0.3}, {1209, 0.3}, {f, 0.3}}).Rejects(0, 4));
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(TBlock(c.Tones).Rejects(0, 4), c.Rejected);
     }
 }
 
 TEST(StrictCheckTest, DecidesAsThePlainWindowedSpectrumJustEitherSideOfTheEdge) {
-    const double edge = std::pow(10.0, -0.7);
+    const double edge = std::pow(10.0, -0.3);
     int key = 0;
     for (double f = 60.0; f < 2200.0; f += 13.7, ++key) {
         const int low = key % 4;
         const int high = 4 + key / 4 % 4;
         const double fl = ToneFrequencies[low], fh = ToneFrequencies[high];
+        if (NearKeypadTone(f)) {
+            continue;
+        }
         const double probe = OtherToKeyRatio(TBlock({{fl, 0.3}, {fh, 0.3}, {f, 0.1}}), low, high);
         for (double offsetDb : {-0.3, 0.3}) {
             // The third tone dominates the other bins, so scaling it puts the block just below or

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,7 +19,59 @@ const std::string AllKeys = "123A456B789C*0#D";
 
 double Db(double db) { return std::pow(10.0, db / 20.0); }
 
+constexpr double TwoPi = 6.283185307179586;
+
+// A voiced sound: the given harmonics of a pitch gliding from fromHz to toHz, each harmonic's
+// amplitude in dB against the first, scaled so that its RMS is rms.
+TSignal Voiced(double seconds, double fromHz, double toHz, const std::vector<int> &harmonics,
+               const std::vector<double> &levelsDb, double rms) {
+    TSignal s(SamplesIn(seconds));
+    double phase = 0.0, power = 0.0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double pitch = fromHz + (toHz - fromHz) * static_cast<double>(i) / s.size();
+        phase += TwoPi * pitch / SynthRate;
+        double v = 0.0;
+        for (std::size_t h = 0; h < harmonics.size(); ++h) {
+            v += Db(levelsDb[h]) * std::sin(harmonics[h] * phase + static_cast<double>(h));
+        }
+        s[i] = v;
+        power += v * v;
+    }
+    const double scale = rms / std::sqrt(power / s.size());
+    for (double &v : s) {
+        v *= scale;
+    }
+    return s;
+}
+
 } // namespace
+
+TEST(StrictModeTest, KeysOverAVoiceTenDbBelowAreWritten) {
+    // Harmonics 1 to 20 of a pitch gliding from 110 to 160 Hz with a formant-like hump around
+    // 500 to 900 Hz: every key's tones have voiced harmonics sweeping right past them.
+    std::vector<int> harmonics;
+    std::vector<double> levels;
+    for (int h = 1; h <= 20; ++h) {
+        harmonics.push_back(h);
+        const double hz = 135.0 * h;
+        levels.push_back(hz < 450 ? -6.0 : hz < 950 ? 0.0 : -6.0 - 12.0 * std::log2(hz / 950));
+    }
+    const TKeyShape shape;
+    const double keyRms =
+        shape.Amplitude * std::sqrt((1.0 + Db(shape.TwistDb) * Db(shape.TwistDb)) / 2.0);
+    TSignal signal = KeySequence(AllKeys + AllKeys, 0.05, 0.05);
+    Mix(signal, Voiced(static_cast<double>(signal.size()) / SynthRate, 110, 160, harmonics, levels,
+                       keyRms * Db(-10)));
+    EXPECT_EQ(DecodeKeys(signal, false, true), AllKeys + AllKeys);
+}
+
+TEST(StrictModeTest, TwoHarmonicSpeechLikeSoundAloneIsNoKey) {
+    // Harmonics 4 and 7 of a pitch gliding from 165 to 185 Hz pass 697 and 1209 Hz together (the
+    // key 1), the upper one 10 dB weaker as in speech.
+    const TSignal signal = Voiced(0.6, 165, 185, {4, 7}, {0, -10}, 5000);
+    EXPECT_EQ(DecodeKeys(signal, false, false), "1") << "the faithful mode takes it as a key";
+    EXPECT_EQ(DecodeKeys(signal, false, true), "");
+}
 
 TEST(StrictModeTest, ThirdToneNearTheKeyLevelTurnsTheKeyIntoNothing) {
     struct TCase {
@@ -26,7 +79,7 @@ TEST(StrictModeTest, ThirdToneNearTheKeyLevelTurnsTheKeyIntoNothing) {
         const char *Faithful, *Strict;
     };
     // 1031.25 Hz falls on a bin centre, far from 697 and 1209 Hz.
-    const TCase cases[] = {{-6, "1", ""}, {-8, "1", "1"}};
+    const TCase cases[] = {{-2, "1", ""}, {-4, "1", "1"}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.ThirdDb);
         TSignal signal = Key('1', 0.2);
