@@ -18,7 +18,9 @@ constexpr double BinWidth = BlockRate / Count; // 46.875 Hz
 constexpr int FirstBin = 3;       // 140.6 Hz: mains hum and rumble below it do not count
 constexpr int LastBin = 43;       // 2015.6 Hz: the block filter clears from bin 44 up
 constexpr double GuardBins = 2.5; // a key tone's own Hann main lobe and offset
+constexpr double QuietRatio = 0.19952623149688797; // 10^-0.7: nothing else within 7 dB
 constexpr double RejectRatio = 0.5011872336272722; // 10^-0.3: a third component within 3 dB
+constexpr double WeakRatio = 0.7943282347242815;  // 10^-0.1: 1 dB below the weaker key tone
 constexpr double KeyShare = 0.75; // the least share of the band's energy in the key's own bins
 constexpr double TwoPi = 6.283185307179586477;
 
@@ -121,7 +123,14 @@ bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
         sineSums[lowIndex] * sineSums[lowIndex] + cosineSums[lowIndex] * cosineSums[lowIndex];
     const double highPower =
         sineSums[highIndex] * sineSums[highIndex] + cosineSums[highIndex] * cosineSums[highIndex];
-    return 8.0 * other > RejectRatio * 2.0 * std::max(lowPower, highPower) ||
-           own < KeyShare * band ||
-           GroupCheckRejects(GroupPowers(windowed.data()), lowIndex, highIndex);
+    const double strong = 2.0 * std::max(lowPower, highPower);
+    const double weak = 2.0 * std::min(lowPower, highPower);
+    if (8.0 * other <= QuietRatio * strong) {
+        return false;
+    }
+    if (8.0 * other > RejectRatio * strong || 8.0 * other > WeakRatio * weak ||
+        own < KeyShare * band) {
+        return true;
+    }
+    return GroupCheckRejects(GroupPowers(windowed.data()), lowIndex, highIndex);
 }
