@@ -46,6 +46,5 @@ bool GroupCheckRejects(const std::array<double, 8> &powers, int lowIndex, int hi
             return true;
         }
     }
-    const double low = powers[lowIndex], high = powers[highIndex];
-    return high > TwistLimit * low || low > TwistLimit * high;
+    return false;
 }

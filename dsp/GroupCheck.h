@@ -1,6 +1,5 @@
 // Strict mode's check of a key's two groups: the key's row tone must stand out
-// among the four row tones, its column tone among the four column tones, and the
-// two must be within 8 dB of each other (the twist a DTMF receiver allows).
+// among the four row tones, and its column tone among the four column tones.
 // Speech that happens to hold two keypad tones has harmonics every 100 to 250 Hz,
 // so a neighbouring keypad tone of the same group is rarely far below them, and
 // its upper harmonics fall off steeply.
@@ -9,10 +8,9 @@
 #include <array>
 
 constexpr double GroupMargin = 0.31622776601683794; // 10^-0.5: each other tone 5 dB below
-constexpr double TwistLimit = 6.309573444801933;    // 10^0.8: the key's tones within 8 dB
 
 // The powers of the eight keypad tones in 1024 samples already Hann-windowed (any common scale).
 std::array<double, 8> GroupPowers(const double *windowed);
 // True when a tone of the key's row group (lowIndex 0..3) or column group (highIndex 4..7) other
-// than the key's own comes within 5 dB of it, or the key's two tones are more than 8 dB apart.
+// than the key's own comes within 5 dB of it.
 bool GroupCheckRejects(const std::array<double, 8> &powers, int lowIndex, int highIndex);

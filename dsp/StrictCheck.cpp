@@ -1,5 +1,7 @@
 // The Hann-windowed spectrum of a block, 140 Hz to 2 kHz, against the power of its two key tones.
-// One 512-point complex FFT of the even and odd samples, then only the bins we look at.
+// One 512-point complex FFT of the even and odd samples, then only the bins we look at. A block
+// quiet apart from the key passes at once; speech 3 to 7 dB below the key, which voiced sounds
+// reach in many windows, goes on to the checks of what only a key has.
 #include "dsp/StrictCheck.h"
 
 #include "dsp/Block.h"
@@ -18,9 +20,9 @@ constexpr double BinWidth = BlockRate / Count; // 46.875 Hz
 constexpr int FirstBin = 3;       // 140.6 Hz: mains hum and rumble below it do not count
 constexpr int LastBin = 43;       // 2015.6 Hz: the block filter clears from bin 44 up
 constexpr double GuardBins = 2.5; // a key tone's own Hann main lobe and offset
-constexpr double QuietRatio = 0.19952623149688797; // 10^-0.7: nothing else within 7 dB
+constexpr double QuietRatio = 0.19952623149688797; // 10^-0.7: nothing else within 7 dB passes
 constexpr double RejectRatio = 0.5011872336272722; // 10^-0.3: a third component within 3 dB
-constexpr double WeakRatio = 0.7943282347242815;  // 10^-0.1: 1 dB below the weaker key tone
+constexpr double WeakRatio = 0.7943282347242815;   // 10^-0.1: or not 1 dB below the weaker tone
 constexpr double KeyShare = 0.75; // the least share of the band's energy in the key's own bins
 constexpr double TwoPi = 6.283185307179586477;
 

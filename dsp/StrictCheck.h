@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
-// True when, apart from the key's tones (lowIndex 0..3, highIndex 4..7), a component between
-// 140 Hz and 2 kHz comes within 3 dB of the stronger of them, the key's tones hold less than 75 %
-// of the energy in that band, or another tone of either of the key's groups comes within 5 dB of
-// the key's own or the key's tones are more than 8 dB apart (GroupCheck).
+// False when nothing between 140 Hz and 2 kHz, apart from the key's tones (lowIndex 0..3,
+// highIndex 4..7), comes within 7 dB of the stronger of them. When something does, true unless
+// the key still stands out as only a key does: that component at least 3 dB below the stronger
+// tone and 1 dB below the weaker, the key's tones holding at least 75 % of the energy in that
+// band, and each of them 5 dB above the other tones of its group (GroupCheck).
 bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
                       const double *sineSums, const double *cosineSums);

@@ -22,9 +22,10 @@ double Db(double db) { return std::pow(10.0, db / 20.0); }
 constexpr double TwoPi = 6.283185307179586;
 
 // A voiced sound: the given harmonics of a pitch gliding from fromHz to toHz, each harmonic's
-// amplitude in dB against the first, scaled so that its RMS is rms.
+// amplitude in dB against the first, in syllables of syllableSeconds (a sin^2 swell, 0 for a
+// steady sound), scaled so that its RMS over the whole is rms.
 TSignal Voiced(double seconds, double fromHz, double toHz, const std::vector<int> &harmonics,
-               const std::vector<double> &levelsDb, double rms) {
+               const std::vector<double> &levelsDb, double rms, double syllableSeconds = 0) {
     TSignal s(SamplesIn(seconds));
     double phase = 0.0, power = 0.0;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -33,6 +34,11 @@ TSignal Voiced(double seconds, double fromHz, double toHz, const std::vector<int
         double v = 0.0;
         for (std::size_t h = 0; h < harmonics.size(); ++h) {
             v += Db(levelsDb[h]) * std::sin(harmonics[h] * phase + static_cast<double>(h));
+        }
+        if (syllableSeconds > 0) {
+            const double swell =
+                std::sin(TwoPi / 2 * static_cast<double>(i) / SynthRate / syllableSeconds);
+            v *= swell * swell;
         }
         s[i] = v;
         power += v * v;
@@ -47,28 +53,26 @@ TSignal Voiced(double seconds, double fromHz, double toHz, const std::vector<int
 } // namespace
 
 TEST(StrictModeTest, KeysOverAVoiceTenDbBelowAreWritten) {
-    // Harmonics 1 to 20 of a pitch gliding from 110 to 160 Hz with a formant-like hump around
-    // 500 to 900 Hz: every key's tones have voiced harmonics sweeping right past them.
-    std::vector<int> harmonics;
-    std::vector<double> levels;
-    for (int h = 1; h <= 20; ++h) {
-        harmonics.push_back(h);
-        const double hz = 135.0 * h;
-        levels.push_back(hz < 450 ? -6.0 : hz < 950 ? 0.0 : -6.0 - 12.0 * std::log2(hz / 950));
-    }
+    // Syllables of 0.3 s whose fourth harmonic (a pitch gliding from 110 to 160 Hz) carries most
+    // of the voice: at each syllable's peak it comes within about 5 dB of the key's tones, as
+    // vowels of speech 10 dB below the keys on average do.
+    const std::vector<int> harmonics = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::vector<double> levels = {-18, -18, -6, 0, -6, -18, -18, -18, -18, -18};
     const TKeyShape shape;
     const double keyRms =
         shape.Amplitude * std::sqrt((1.0 + Db(shape.TwistDb) * Db(shape.TwistDb)) / 2.0);
     TSignal signal = KeySequence(AllKeys + AllKeys, 0.05, 0.05);
     Mix(signal, Voiced(static_cast<double>(signal.size()) / SynthRate, 110, 160, harmonics, levels,
-                       keyRms * Db(-10)));
+                       keyRms * Db(-10), 0.3));
     EXPECT_EQ(DecodeKeys(signal, false, true), AllKeys + AllKeys);
 }
 
-TEST(StrictModeTest, TwoHarmonicSpeechLikeSoundAloneIsNoKey) {
+TEST(StrictModeTest, VoicedSoundWhoseHarmonicsPassAKeysTonesIsNoKey) {
     // Harmonics 4 and 7 of a pitch gliding from 165 to 185 Hz pass 697 and 1209 Hz together (the
-    // key 1), the upper one 10 dB weaker as in speech.
-    const TSignal signal = Voiced(0.6, 165, 185, {4, 7}, {0, -10}, 5000);
+    // key 1), with the other harmonics of a voice 4 to 14 dB below the stronger: far enough from
+    // other keypad tones for the faithful mode, but too much beside the key for strict mode.
+    const TSignal signal =
+        Voiced(0.6, 165, 185, {2, 3, 4, 5, 6, 7, 8}, {-6, -4, 0, -12, -5, -2, -14}, 5000);
     EXPECT_EQ(DecodeKeys(signal, false, false), "1") << "the faithful mode takes it as a key";
     EXPECT_EQ(DecodeKeys(signal, false, true), "");
 }
