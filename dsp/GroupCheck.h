@@ -1,8 +1,7 @@
 // Strict mode's check of a key's two groups: the key's row tone must stand out
 // among the four row tones, and its column tone among the four column tones.
 // Speech that happens to hold two keypad tones has harmonics every 100 to 250 Hz,
-// so a neighbouring keypad tone of the same group is rarely far below them, and
-// its upper harmonics fall off steeply.
+// so a neighbouring keypad tone of the same group is rarely far below them.
 #pragma once
 
 #include <array>
