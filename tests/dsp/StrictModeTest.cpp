@@ -21,8 +21,8 @@ double Db(double db) { return std::pow(10.0, db / 20.0); }
 
 constexpr double TwoPi = 6.283185307179586;
 
-// A voiced sound: the given harmonics of a pitch gliding from fromHz to toHz, each harmonic's
-// amplitude in dB against the first, in syllables of syllableSeconds (a sin^2 swell, 0 for a
+// A voiced sound: the given harmonics of a pitch gliding from fromHz to toHz at the given
+// relative amplitudes in dB, in syllables of syllableSeconds (a sin^2 swell, 0 for a
 // steady sound), scaled so that its RMS over the whole is rms.
 TSignal Voiced(double seconds, double fromHz, double toHz, const std::vector<int> &harmonics,
                const std::vector<double> &levelsDb, double rms, double syllableSeconds = 0) {
