@@ -1,8 +1,11 @@
 // The Hann-windowed spectrum of a block, 140 Hz to 2 kHz, against the power of its two key tones.
-// One 512-point complex FFT of the even and odd samples, then only the bins we look at.
+// One 512-point complex FFT of the even and odd samples, then only the bins we look at. A block
+// quiet apart from the key passes at once; speech 3 to 7 dB below the key, which voiced sounds
+// reach in many windows, goes on to the checks of what only a key has.
 #include "dsp/StrictCheck.h"
 
 #include "dsp/Block.h"
+#include "dsp/GroupCheck.h"
 #include "dsp/ToneDetector.h"
 
 #include <algorithm>
@@ -17,7 +20,10 @@ constexpr double BinWidth = BlockRate / Count; // 46.875 Hz
 constexpr int FirstBin = 3;       // 140.6 Hz: mains hum and rumble below it do not count
 constexpr int LastBin = 43;       // 2015.6 Hz: the block filter clears from bin 44 up
 constexpr double GuardBins = 2.5; // a key tone's own Hann main lobe and offset
-constexpr double RejectRatio = 0.19952623149688797; // 10^-0.7: a third component within 7 dB
+constexpr double QuietRatio = 0.19952623149688797; // 10^-0.7: nothing else within 7 dB passes
+constexpr double RejectRatio = 0.5011872336272722; // 10^-0.3: a third component within 3 dB
+constexpr double WeakRatio = 0.7943282347242815;   // 10^-0.1: or not 1 dB below the weaker tone
+constexpr double KeyShare = 0.75; // the least share of the band's energy in the key's own bins
 constexpr double TwoPi = 6.283185307179586477;
 
 // Everything that is the same for every block, built once on first use.
@@ -80,22 +86,23 @@ void Transform(double *re, double *im, const TTables &t) {
 bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
                       const double *sineSums, const double *cosineSums) {
     const TTables &t = Tables();
+    std::array<double, Count> windowed;
+    for (int n = 0; n < Count; ++n) {
+        windowed[n] = samples[n] * t.Window[n];
+    }
     std::array<double, Half> re;
     std::array<double, Half> im;
     for (int m = 0; m < Half; ++m) {
         const int r = t.Reversed[m];
-        re[r] = samples[2 * m] * t.Window[2 * m];
-        im[r] = samples[2 * m + 1] * t.Window[2 * m + 1];
+        re[r] = windowed[2 * m];
+        im[r] = windowed[2 * m + 1];
     }
     Transform(re.data(), im.data(), t);
 
     const double lowBin = ToneFrequencies[lowIndex] / BinWidth;
     const double highBin = ToneFrequencies[highIndex] / BinWidth;
-    double other = 0.0;
+    double other = 0.0, own = 0.0, band = 0.0;
     for (int k = FirstBin; k <= LastBin; ++k) {
-        if (std::abs(k - lowBin) <= GuardBins || std::abs(k - highBin) <= GuardBins) {
-            continue;
-        }
         // Even and odd halves of the packed transform, recombined into bin k of the real one.
         const double ar = re[k], ai = im[k];
         const double br = re[Half - k], bi = -im[Half - k];
@@ -103,7 +110,13 @@ bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
         const double oddRe = 0.5 * (ai - bi), oddIm = -0.5 * (ar - br);
         const double xr = evenRe + t.SplitRe[k] * oddRe - t.SplitIm[k] * oddIm;
         const double xi = evenIm + t.SplitRe[k] * oddIm + t.SplitIm[k] * oddRe;
-        other = std::max(other, xr * xr + xi * xi);
+        const double power = xr * xr + xi * xi;
+        band += power;
+        if (std::abs(k - lowBin) <= GuardBins || std::abs(k - highBin) <= GuardBins) {
+            own += power;
+        } else {
+            other = std::max(other, power);
+        }
     }
 
     // Both sides share the factor 1/N^2: H[k] = 8 |X[k]|^2 / N^2 and P_f = 2
@@ -112,5 +125,14 @@ bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
         sineSums[lowIndex] * sineSums[lowIndex] + cosineSums[lowIndex] * cosineSums[lowIndex];
     const double highPower =
         sineSums[highIndex] * sineSums[highIndex] + cosineSums[highIndex] * cosineSums[highIndex];
-    return 8.0 * other > RejectRatio * 2.0 * std::max(lowPower, highPower);
+    const double strong = 2.0 * std::max(lowPower, highPower);
+    const double weak = 2.0 * std::min(lowPower, highPower);
+    if (8.0 * other <= QuietRatio * strong) {
+        return false;
+    }
+    if (8.0 * other > RejectRatio * strong || 8.0 * other > WeakRatio * weak ||
+        own < KeyShare * band) {
+        return true;
+    }
+    return GroupCheckRejects(GroupPowers(windowed.data()), lowIndex, highIndex);
 }

@@ -1,10 +1,16 @@
-// Strict mode's guard against false keys from speech and music. samples are the 1024 analysed
-// samples of a block in which the detector found a key; sineSums and cosineSums are the detector's
-// eight correlation sums of that block (sample / 29000 times sine or cosine, summed, not averaged).
+// Strict mode's guard against false keys from speech and music: a key is kept when its own tones
+// stand out as only a key's do, whatever else sounds well below them. samples are the 1024
+// analysed samples of a block in which the detector found a key; sineSums and cosineSums are the
+// detector's eight correlation sums of that block (sample / 29000 times sine or cosine, summed,
+// not averaged).
 #pragma once
 
 #include <cstdint>
 
-// True when a component off the key's tones (lowIndex 0..3, highIndex 4..7) is within 7 dB of them.
+// False when nothing between 140 Hz and 2 kHz, apart from the key's tones (lowIndex 0..3,
+// highIndex 4..7), comes within 7 dB of the stronger of them. When something does, true unless
+// the key still stands out as only a key does: that component at least 3 dB below the stronger
+// tone and 1 dB below the weaker, the key's tones holding at least 75 % of the energy in that
+// band, and each of them 5 dB above the other tones of its group (GroupCheck).
 bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
                       const double *sineSums, const double *cosineSums);

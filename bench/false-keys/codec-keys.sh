@@ -6,32 +6,9 @@
 set -euo pipefail
 DECODE=${DECODE:-build/dev/cli/ombrel-decode}
 out=${1:-codec-material}; mkdir -p "$out"
-keys=123A456B789C*0#D123A456B789C*0#D123A456B789C*0#D
-row() { case $1 in [123A]) echo 697;; [456B]) echo 770;; [789C]) echo 852;; *) echo 941;; esac; }
-col() { case $1 in [147*]) echo 1209;; [2580]) echo 1336;; [369#]) echo 1477;; *) echo 1633;; esac; }
-S="-r 8000 -c 1 -b 16"
-# hits: the longest common subsequence of the sent and the written keys; extras: the rest written
-score() { python3 -c '
-import sys
-a, b = sys.argv[1], sys.argv[2]
-m = [[0] * (len(b) + 1) for _ in range(len(a) + 1)]
-for i in range(len(a)):
-    for j in range(len(b)):
-        m[i + 1][j + 1] = m[i][j] + 1 if a[i] == b[j] else max(m[i][j + 1], m[i + 1][j])
-print(m[-1][-1], len(b) - m[-1][-1])' "$1" "$2"; }
-written() { "$DECODE" --trace "$@" | awk -F'\t' 'NR > 1 && $(NF - 1) != "_" { printf "%s", $(NF - 1) }'; }
+. "$(dirname "$0")/keys.sh"
 for ms in 40 50 60; do
-  parts=()
-  sox -D -n $S "$out/lead.wav" trim 0 0.2
-  parts+=("$out/lead.wav")
-  for ((i = 0; i < ${#keys}; i++)); do
-    k=${keys:i:1}
-    f="$out/k$ms-$i.wav"
-    sox -D -n $S "$f" synth 0.0$ms sine "$(row "$k")" sine "$(col "$k")" remix - vol 0.25 pad 0 0.0$ms
-    parts+=("$f")
-  done
-  sox -D "${parts[@]}" "$out/keys$ms.wav" pad 0 0.5
-  rm -f "$out"/k$ms-*.wav
+  keyfile "$out/keys$ms.wav" "$ms" 0.25
   for codec in gsm amr475 amr122; do
     case $codec in
       gsm) sox -D "$out/keys$ms.wav" "$out/c.gsm"; sox -D "$out/c.gsm" -r 48000 -b 16 "$out/$codec-$ms.wav" ;;

@@ -127,10 +127,10 @@ TEST(StrictCliTest, ChordNearTheKeyTonesGivesNoKeys) {
 }
 
 TEST(StrictCliTest, PipeKeepsRealKeysAndTraceShowsWindowsAfterTheChecks) {
-    // Every key, then the key 1 under a third tone 6 dB below it, which only strict mode drops.
+    // Every key, then the key 1 under a third tone 2 dB below it, which only strict mode drops.
     TSignal signal = KeySequence(AllKeys, 0.08, 0.08);
     TSignal masked = Key('1', 0.2);
-    Mix(masked, Tone(1031.25, TKeyShape{}.Amplitude / 2, 0.2));
+    Mix(masked, Tone(1031.25, TKeyShape{}.Amplitude * 0.7943282347242815, 0.2));
     Append(signal, masked);
     const std::string raw = RawBytes(ToPcm(signal));
 

@@ -1,5 +1,7 @@
-// The strict guard alone: blocks of one key and a third tone at known levels
-// either side of the 7 dB edge, checked against the plain windowed spectrum.
+// The strict guard alone: blocks of one key and other tones at known levels
+// either side of each edge (nothing within 7 dB passes; a third component within
+// 3 dB of the stronger tone or not 1 dB below the weaker, the key's share of the
+// band and its groups refuse), checked against the plain windowed spectrum.
 #include "dsp/StrictCheck.h"
 
 #include "dsp/Block.h"
@@ -57,6 +59,13 @@ bool BesideKeyTone(int bin, int low, int high) {
            std::abs(bin - ToneFrequencies[high] / BinWidth) <= 2.5;
 }
 
+// True for a frequency within 2.5 bins of a keypad tone: beside the key's own tones it merges
+// with them, beside the others the group check may refuse it.
+bool NearKeypadTone(double f) {
+    return std::any_of(ToneFrequencies.begin(), ToneFrequencies.end(),
+                       [f](double t) { return std::abs(f - t) <= 2.5 * BinWidth; });
+}
+
 // The strongest other component against the stronger key tone, worked out the plain way: every
 // Hann-windowed bin summed afresh.
 double OtherToKeyRatio(const TBlock &block, int low, int high) {
@@ -85,79 +94,133 @@ double OtherToKeyRatio(const TBlock &block, int low, int high) {
 
 } // namespace
 
-TEST(StrictCheckTest, ThirdToneWithin7DbOfTheKeyIsRejectedOnEveryBinItLooksAt) {
-    for (int low = 0; low < 4; ++low) {
-        for (int high = 4; high < 8; ++high) {
-            for (int bin = 3; bin <= 43; ++bin) {
-                if (BesideKeyTone(bin, low, high)) {
-                    continue;
+TEST(StrictCheckTest, EachEdgeOfTheThirdComponentOnEveryBinItLooksAt) {
+    struct TCase {
+        double WeakDb;  // the key's weaker (column) tone against its row tone
+        double ThirdDb; // the third tone against the row tone
+        bool Rejected;
+    };
+    const TCase cases[] = {
+        {0, -2, true},   // within 3 dB of the stronger tone
+        {0, -6, false},  // 3 to 7 dB below, and the key passes every check of its own
+        {-9, -8, false}, // nothing within 7 dB: passes as it always has, twist or not
+        {-9, -6, true},  // 3 to 7 dB below the stronger tone but above the weaker one
+    };
+    for (const TCase &c : cases) {
+        for (int low = 0; low < 4; ++low) {
+            for (int high = 4; high < 8; ++high) {
+                for (int bin = 3; bin <= 43; ++bin) {
+                    if (BesideKeyTone(bin, low, high)) {
+                        continue;
+                    }
+                    SCOPED_TRACE(testing::Message()
+                                 << "third " << c.ThirdDb << " dB, weaker " << c.WeakDb
+                                 << " dB, tones " << low << "," << high << " bin " << bin);
+                    const TBlock block({{ToneFrequencies[low], 0.4},
+                                        {ToneFrequencies[high], 0.4 * Db(c.WeakDb)},
+                                        {bin * BinWidth, 0.4 * Db(c.ThirdDb)}});
+                    EXPECT_EQ(block.Rejects(low, high), c.Rejected);
                 }
-                SCOPED_TRACE(testing::Message()
-                             << "tones " << low << "," << high << " bin " << bin);
-                const double fl = ToneFrequencies[low], fh = ToneFrequencies[high];
-                const double third = bin * BinWidth;
-                EXPECT_TRUE(
-                    TBlock({{fl, 0.4}, {fh, 0.4}, {third, 0.4 * Db(-6)}}).Rejects(low, high));
-                EXPECT_FALSE(
-                    TBlock({{fl, 0.4}, {fh, 0.4}, {third, 0.4 * Db(-8)}}).Rejects(low, high));
             }
         }
     }
 }
 
-TEST(StrictCheckTest, MeasuresAgainstTheStrongerKeyTone) {
+TEST(StrictCheckTest, EachCheckEitherSideOfItsEdge) {
     struct TCase {
-        double LowDb, HighDb, ThirdDb;
+        const char *Name;
+        std::vector<TTone> Tones; // the key 1 (697 and 1209 Hz) and what sounds with it
         bool Rejected;
     };
-    // The third tone sits at 1031.25 Hz, well away from both tones of the key 1.
+    const double k = 0.3;
+    // 234.4, 468.8, 1031.25 and 1875 Hz fall on bin centres, well away from every keypad tone.
     const TCase cases[] = {
-        {0, -6, -6, true},  {0, -6, -8, false}, {-6, 0, -6, true},
-        {-6, 0, -8, false}, {0, -4, -8, false}, {-4, 0, -8, false},
+        {"third -2 dB under the stronger tone",
+         {{697, k}, {1209, k * Db(-3)}, {1031.25, k * Db(-2)}},
+         true},
+        {"third -5.5 dB: 1.5 dB under the weaker tone",
+         {{697, k}, {1209, k * Db(-4)}, {1031.25, k * Db(-5.5)}},
+         false},
+        {"third -3.5 dB: 0.5 dB over the weaker tone",
+         {{697, k}, {1209, k * Db(-4)}, {1031.25, k * Db(-3.5)}},
+         true},
+        {"third at -5 dB, two more at -9 dB: 78 % share",
+         {{697, k}, {1209, k}, {1031.25, k * Db(-5)}, {234.375, k * Db(-9)}, {1875, k * Db(-9)}},
+         false},
+        {"third at -5 dB, four more at -8 dB: 68 % share",
+         {{697, k},
+          {1209, k},
+          {1031.25, k * Db(-5)},
+          {234.375, k * Db(-8)},
+          {468.75, k * Db(-8)},
+          {1500, k * Db(-8)},
+          {1875, k * Db(-8)}},
+         true},
+        {"four at -8 dB alone: 68 % share, but nothing within 7 dB",
+         {{697, k},
+          {1209, k},
+          {234.375, k * Db(-8)},
+          {468.75, k * Db(-8)},
+          {1500, k * Db(-8)},
+          {1875, k * Db(-8)}},
+         false},
+        {"46.9 and 2109.4 Hz at the key's level: outside the band",
+         {{697, k}, {1209, k}, {BinWidth, k}, {45 * BinWidth, k}},
+         false},
+        {"third at -5 dB, 770 Hz at -8 dB",
+         {{697, k}, {1209, k}, {1031.25, k * Db(-5)}, {770, k * Db(-8)}},
+         false},
+        {"third at -5 dB, 770 Hz at -4 dB",
+         {{697, k}, {1209, k}, {1031.25, k * Db(-5)}, {770, k * Db(-4)}},
+         true},
+        {"770 Hz at -4 dB alone: nothing within 7 dB",
+         {{697, k}, {1209, k}, {770, k * Db(-4)}},
+         false},
+        {"1336 Hz at -4 dB", {{697, k}, {1209, k}, {1336, k * Db(-4)}}, true},
+        {"1336 Hz at -6 dB", {{697, k}, {1209, k}, {1336, k * Db(-6)}}, false},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.LowDb << " " << c.HighDb << " " << c.ThirdDb);
-        const TBlock block(
-            {{697, 0.4 * Db(c.LowDb)}, {1209, 0.4 * Db(c.HighDb)}, {1031.25, 0.4 * Db(c.ThirdDb)}});
-        EXPECT_EQ(block.Rejects(0, 4), c.Rejected);
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(TBlock(c.Tones).Rejects(0, 4), c.Rejected);
     }
 }
 
-TEST(StrictCheckTest, IgnoresComponentsBesideTheKeyTonesAndOutsideTheBand) {
-    // Hann leakage of a bin-centred tone reaches only the bins either side of it, so each of these
-    // tones at the key's own level stays out of every bin that is compared.
-    const double beside[] = {
-        16 * BinWidth, // 750 Hz: its bins 15..17 all lie within 2.5 bins of 697 Hz
-        27 * BinWidth, // 1265.6 Hz: bins 26..28, within 2.5 bins of 1209 Hz
-        1 * BinWidth,  // 46.9 Hz: bins 0..2, below the band
-        45 * BinWidth, // 2109.4 Hz: bins 44..46, above the band
+TEST(StrictCheckTest, DecidesAsThePlainWindowedSpectrumJustEitherSideOfEachEdge) {
+    struct TEdge {
+        double Db;     // the edge: the third component's power against the stronger key tone
+        double WeakDb; // the key's column tone against its row tone
     };
-    for (double f : beside) {
-        SCOPED_TRACE(f);
-        EXPECT_FALSE(TBlock({{697, 0.3}, {1209, 0.3}, {f, 0.3}}).Rejects(0, 4));
-    }
-}
-
-TEST(StrictCheckTest, DecidesAsThePlainWindowedSpectrumJustEitherSideOfTheEdge) {
-    const double edge = std::pow(10.0, -0.7);
-    int key = 0;
-    for (double f = 60.0; f < 2200.0; f += 13.7, ++key) {
-        const int low = key % 4;
-        const int high = 4 + key / 4 % 4;
-        const double fl = ToneFrequencies[low], fh = ToneFrequencies[high];
-        const double probe = OtherToKeyRatio(TBlock({{fl, 0.3}, {fh, 0.3}, {f, 0.1}}), low, high);
-        for (double offsetDb : {-0.3, 0.3}) {
-            // The third tone dominates the other bins, so scaling it puts the block just below or
-            // just above the edge.
-            const double amplitude = std::min(0.4, 0.1 * std::sqrt(edge / probe) * Db(offsetDb));
-            const TBlock block({{fl, 0.3}, {fh, 0.3}, {f, amplitude}});
-            const double ratio = OtherToKeyRatio(block, low, high) / edge;
-            if (std::abs(10.0 * std::log10(ratio)) < 0.05) {
+    // A balanced key passes its own checks, so only the 3 dB edge counts; with its column tone
+    // 9 dB down, anything over the 7 dB edge is also over the weaker tone.
+    for (const TEdge edge : {TEdge{-3, 0}, TEdge{-7, -9}}) {
+        const double ratioAtEdge = std::pow(10.0, edge.Db / 10.0);
+        int key = 0;
+        for (double f = 60.0; f < 2200.0; f += 13.7, ++key) {
+            const int low = key % 4;
+            const int high = 4 + key / 4 % 4;
+            if (NearKeypadTone(f)) {
                 continue;
             }
-            SCOPED_TRACE(testing::Message()
-                         << f << " Hz, " << 10.0 * std::log10(ratio) << " dB from the edge");
-            EXPECT_EQ(block.Rejects(low, high), ratio > 1.0);
+            const std::vector<TTone> tones = {{ToneFrequencies[low], 0.3},
+                                              {ToneFrequencies[high], 0.3 * Db(edge.WeakDb)}};
+            std::vector<TTone> probeTones = tones;
+            probeTones.push_back({f, 0.1});
+            const double probe = OtherToKeyRatio(TBlock(probeTones), low, high);
+            for (double offsetDb : {-0.3, 0.3}) {
+                // The third tone dominates the other bins, so scaling it puts the block just
+                // below or just above the edge.
+                std::vector<TTone> blockTones = tones;
+                blockTones.push_back(
+                    {f, std::min(0.4, 0.1 * std::sqrt(ratioAtEdge / probe) * Db(offsetDb))});
+                const TBlock block(blockTones);
+                const double ratio = OtherToKeyRatio(block, low, high) / ratioAtEdge;
+                if (std::abs(10.0 * std::log10(ratio)) < 0.05) {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << edge.Db << " dB edge, " << f << " Hz, "
+                                                << 10.0 * std::log10(ratio) << " dB from it");
+                EXPECT_EQ(block.Rejects(low, high), ratio > 1.0);
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,7 +19,63 @@ const std::string AllKeys = "123A456B789C*0#D";
 
 double Db(double db) { return std::pow(10.0, db / 20.0); }
 
+constexpr double TwoPi = 6.283185307179586;
+
+// A voiced sound: the given harmonics of a pitch gliding from fromHz to toHz at the given
+// relative amplitudes in dB, in syllables of syllableSeconds (a sin^2 swell, 0 for a
+// steady sound), scaled so that its RMS over the whole is rms.
+TSignal Voiced(double seconds, double fromHz, double toHz, const std::vector<int> &harmonics,
+               const std::vector<double> &levelsDb, double rms, double syllableSeconds = 0) {
+    TSignal s(SamplesIn(seconds));
+    double phase = 0.0, power = 0.0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double pitch = fromHz + (toHz - fromHz) * static_cast<double>(i) / s.size();
+        phase += TwoPi * pitch / SynthRate;
+        double v = 0.0;
+        for (std::size_t h = 0; h < harmonics.size(); ++h) {
+            v += Db(levelsDb[h]) * std::sin(harmonics[h] * phase + static_cast<double>(h));
+        }
+        if (syllableSeconds > 0) {
+            const double swell =
+                std::sin(TwoPi / 2 * static_cast<double>(i) / SynthRate / syllableSeconds);
+            v *= swell * swell;
+        }
+        s[i] = v;
+        power += v * v;
+    }
+    const double scale = rms / std::sqrt(power / s.size());
+    for (double &v : s) {
+        v *= scale;
+    }
+    return s;
+}
+
 } // namespace
+
+TEST(StrictModeTest, KeysOverAVoiceTenDbBelowAreWritten) {
+    // Syllables of 0.3 s whose fourth harmonic (a pitch gliding from 110 to 160 Hz) carries most
+    // of the voice: at each syllable's peak it comes within about 5 dB of the key's tones, as
+    // vowels of speech 10 dB below the keys on average do.
+    const std::vector<int> harmonics = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::vector<double> levels = {-18, -18, -6, 0, -6, -18, -18, -18, -18, -18};
+    const TKeyShape shape;
+    const double keyRms =
+        shape.Amplitude * std::sqrt((1.0 + Db(shape.TwistDb) * Db(shape.TwistDb)) / 2.0);
+    TSignal signal = KeySequence(AllKeys + AllKeys, 0.05, 0.05);
+    Mix(signal, Voiced(static_cast<double>(signal.size()) / SynthRate, 110, 160, harmonics, levels,
+                       keyRms * Db(-10), 0.3));
+    EXPECT_EQ(DecodeKeys(signal, false, true), AllKeys + AllKeys);
+}
+
+TEST(StrictModeTest, VoicedSoundWhoseHarmonicsPassAKeysTonesIsNoKey) {
+    // Harmonics 4 and 7 of a pitch gliding from 165 to 185 Hz pass 697 and 1209 Hz together (the
+    // key 1), with the other harmonics of a voice 4 to 14 dB below the stronger: far enough from
+    // other keypad tones for the faithful mode, but too much beside the key for strict mode.
+    const TSignal signal =
+        Voiced(0.6, 165, 185, {2, 3, 4, 5, 6, 7, 8}, {-6, -4, 0, -12, -5, -2, -14}, 5000);
+    EXPECT_EQ(DecodeKeys(signal, false, false), "1") << "the faithful mode takes it as a key";
+    EXPECT_EQ(DecodeKeys(signal, false, true), "");
+}
 
 TEST(StrictModeTest, ThirdToneNearTheKeyLevelTurnsTheKeyIntoNothing) {
     struct TCase {
@@ -26,7 +83,7 @@ TEST(StrictModeTest, ThirdToneNearTheKeyLevelTurnsTheKeyIntoNothing) {
         const char *Faithful, *Strict;
     };
     // 1031.25 Hz falls on a bin centre, far from 697 and 1209 Hz.
-    const TCase cases[] = {{-6, "1", ""}, {-8, "1", "1"}};
+    const TCase cases[] = {{-2, "1", ""}, {-4, "1", "1"}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.ThirdDb);
         TSignal signal = Key('1', 0.2);

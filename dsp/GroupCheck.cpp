@@ -1,0 +1,50 @@
+// Eight Goertzel filters at the keypad frequencies, side by side over the
+// windowed samples, and the comparison of each key tone with its group.
+#include "dsp/GroupCheck.h"
+
+#include "dsp/Block.h"
+#include "dsp/ToneDetector.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double TwoPi = 6.283185307179586477;
+
+struct TCoefficients {
+    std::array<double, 8> Value; // 2 cos(2 pi f / rate) of each keypad tone
+    TCoefficients() {
+        for (int t = 0; t < 8; ++t) {
+            Value[t] = 2.0 * std::cos(TwoPi * ToneFrequencies[t] / BlockRate);
+        }
+    }
+};
+
+} // namespace
+
+std::array<double, 8> GroupPowers(const double *windowed) {
+    static const TCoefficients c;
+    std::array<double, 8> s1{}, s2{};
+    for (int n = 0; n < BlockSamples; ++n) {
+        for (int t = 0; t < 8; ++t) {
+            const double s = windowed[n] + c.Value[t] * s1[t] - s2[t];
+            s2[t] = s1[t];
+            s1[t] = s;
+        }
+    }
+    std::array<double, 8> power;
+    for (int t = 0; t < 8; ++t) {
+        power[t] = s1[t] * s1[t] + s2[t] * s2[t] - c.Value[t] * s1[t] * s2[t];
+    }
+    return power;
+}
+
+bool GroupCheckRejects(const std::array<double, 8> &powers, int lowIndex, int highIndex) {
+    for (int t = 0; t < 8; ++t) {
+        const int own = t < 4 ? lowIndex : highIndex;
+        if (t != own && powers[t] >= GroupMargin * powers[own]) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,15 @@
+// Strict mode's check of a key's two groups: the key's row tone must stand out
+// among the four row tones, and its column tone among the four column tones.
+// Speech that happens to hold two keypad tones has harmonics every 100 to 250 Hz,
+// so a neighbouring keypad tone of the same group is rarely far below them.
+#pragma once
+
+#include <array>
+
+constexpr double GroupMargin = 0.31622776601683794; // 10^-0.5: each other tone 5 dB below
+
+// The powers of the eight keypad tones in 1024 samples already Hann-windowed (any common scale).
+std::array<double, 8> GroupPowers(const double *windowed);
+// True when a tone of the key's row group (lowIndex 0..3) or column group (highIndex 4..7) other
+// than the key's own comes within 5 dB of it.
+bool GroupCheckRejects(const std::array<double, 8> &powers, int lowIndex, int highIndex);
