@@ -93,7 +93,8 @@ bool TKeyTrack::Present(std::size_t i) const {
 
 bool TKeyTrack::Begin(const TSampleHistory &history, std::int64_t from, std::int64_t to) {
     const std::int64_t last = history.End() - EnvelopeReach; // points before this one have data
-    const std::int64_t lowest = std::max(history.Begin() + EnvelopeReach, from - LookBackSamples);
+    const std::int64_t lowest =
+        std::max(history.FirstCovered(EnvelopeReach), from - LookBackSamples);
     from = std::max(from, lowest);
     to = std::min(to, last);
     if (to <= from) {
@@ -150,8 +151,8 @@ void TKeyTrack::Advance(const TSampleHistory &history) {
         return;
     }
     // From far enough back that the level before the end is in view when the end comes.
-    const std::int64_t from =
-        std::max(CheckedTo - BridgedSamples - 2 * EnvelopeReach, history.Begin() + EnvelopeReach);
+    const std::int64_t from = std::max(CheckedTo - BridgedSamples - 2 * EnvelopeReach,
+                                       history.FirstCovered(EnvelopeReach));
     Envelopes(history, from, last);
     WalkForward(from, last);
 }
