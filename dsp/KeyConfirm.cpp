@@ -13,11 +13,6 @@ constexpr std::size_t HistorySamples = 1 << 17; // about 2.7 s, more than a tone
 // about 1.5 ms past the edge at half their level that ends them once they stop.
 constexpr std::int64_t SoundingMargin = 96;
 
-TKeyTrack TrackOf(char key) {
-    const auto [low, high] = KeyToneIndices(key);
-    return TKeyTrack(ToneFrequencies[low], ToneFrequencies[high]);
-}
-
 // True when the tones are known to have lasted 20 ms between their edges.
 bool LongEnough(const TKeyTrack &track) {
     return track.Length() >= MinimumKeySamples + (track.Ended() ? 0 : SoundingMargin);
@@ -40,6 +35,11 @@ void TKeyConfirm::Record(std::span<const std::int16_t> samples) {
             }
         }
     }
+}
+
+TKeyTrack TKeyConfirm::TrackOf(char key) {
+    const auto [low, high] = KeyToneIndices(key);
+    return TKeyTrack(ToneFrequencies[low], ToneFrequencies[high], Scratch);
 }
 
 std::optional<TKeyConfirm::TInHand> &TKeyConfirm::SoundingOf(char key) {

@@ -24,6 +24,8 @@ struct TConfirmedKey {
 class TKeyConfirm {
   public:
     TKeyConfirm();
+    TKeyConfirm(const TKeyConfirm &) = delete; // its tracks work in its own scratch
+    TKeyConfirm &operator=(const TKeyConfirm &) = delete;
 
     // Takes newly recorded samples and follows the tones of the keys in hand into them.
     void Record(std::span<const std::int16_t> samples);
@@ -48,6 +50,10 @@ class TKeyConfirm {
     // The written key of the same key character as key, while its tones sound.
     std::optional<TInHand> &SoundingOf(char key);
 
+    // The tones of key, followed in the scratch.
+    TKeyTrack TrackOf(char key);
+
+    TTrackScratch Scratch;                           // where every track works
     TSampleHistory History;                          // the recent recorded samples
     std::optional<TInHand> Held;                     // a key waiting for its tones to last 20 ms
     std::array<std::optional<TInHand>, 16> Sounding; // each key written, while its tones last
