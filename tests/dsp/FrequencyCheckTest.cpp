@@ -106,6 +106,40 @@ TEST(FrequencyCheckTest, EngineDropsOffPitchKeysOnlyInStrictMode) {
     }
 }
 
+TEST(FrequencyCheckTest, EngineRefusesEveryToneThreeAndAHalfPercentOffAndKeepsRowsAt2Point9) {
+    // Each tone off in turn, in the four keys that use it. A tone that fills only part of the
+    // span the check looks at reads up to 0.5 % off its true offset, and every window that would
+    // write the key is checked, so keys 3.0 to 3.4 % off may be written, but none from 3.5 %.
+    for (int tone = 0; tone < 8; ++tone) {
+        for (const double percent : {-3.5, -2.9, 2.9, 3.5}) {
+            for (const double seconds : {0.03, 0.045, 0.08, 0.2}) {
+                SCOPED_TRACE(testing::Message() << ToneFrequencies[tone] << " Hz " << percent
+                                                << " % " << seconds << " s");
+                TSignal signal;
+                std::string keys;
+                for (const char key : AllKeys) {
+                    auto [low, high] = KeyFrequencies(key);
+                    double &shifted = low == ToneFrequencies[tone] ? low : high;
+                    if (shifted != ToneFrequencies[tone]) {
+                        continue;
+                    }
+                    shifted *= 1 + percent / 100;
+                    keys += key;
+                    Append(signal, TonePair(low, high, 8000, 8000, seconds));
+                    Append(signal, Pause(0.08));
+                }
+                const std::string strict = DecodeKeys(signal, false, true);
+                if (std::fabs(percent) > 3) {
+                    EXPECT_EQ(strict, "");
+                } else if (tone < 4 && seconds > 0.04) {
+                    // Beyond 1.5 % the detector itself loses column tones; row tones it finds.
+                    EXPECT_EQ(strict, keys);
+                }
+            }
+        }
+    }
+}
+
 TEST(FrequencyCheckTest, NoteWithItsOctaveNearAKeyIsRefused) {
     // E5 and its octave lie 5.4 % below 697 Hz and 1.3 % below 1336 Hz: the faithful detector
     // reads the key 2. F#5 with its octave reads as 6 the same way.
