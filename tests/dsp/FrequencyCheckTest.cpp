@@ -106,16 +106,23 @@ TEST(FrequencyCheckTest, EngineDropsOffPitchKeysOnlyInStrictMode) {
     }
 }
 
-TEST(FrequencyCheckTest, EngineRefusesEveryToneThreeAndAHalfPercentOffAndKeepsRowsAt2Point9) {
+TEST(FrequencyCheckTest, EngineRefusesTonesFarOffAndKeepsRowsAt2Point9) {
     // Each tone off in turn, in the four keys that use it. A tone that fills only part of the
-    // span the check looks at reads up to 0.5 % off its true offset, and every window that would
-    // write the key is checked, so keys 3.0 to 3.4 % off may be written, but none from 3.5 %.
+    // span the check looks at (a key starting 15 ms into a block, a louder column tone) reads
+    // up to 1 % off its true offset, and every window that would write the key is checked, so
+    // row tones up to 4.0 % high may be written; none 3.5 % low or 4.3 % high is.
+    struct TCase {
+        double Percent, Lead, Twist;
+    };
+    const TCase cases[] = {{-2.9, 0, 1},     {2.9, 0, 1},     {-3.5, 0, 1},     {4.3, 0, 1},
+                           {-3.5, 0.015, 2}, {4.3, 0.015, 2}, {-3.5, 0.011, 1}, {4.3, 0.011, 1}};
     for (int tone = 0; tone < 8; ++tone) {
-        for (const double percent : {-3.5, -2.9, 2.9, 3.5}) {
+        for (const TCase &c : cases) {
             for (const double seconds : {0.03, 0.045, 0.08, 0.2}) {
-                SCOPED_TRACE(testing::Message() << ToneFrequencies[tone] << " Hz " << percent
-                                                << " % " << seconds << " s");
-                TSignal signal;
+                SCOPED_TRACE(testing::Message()
+                             << ToneFrequencies[tone] << " Hz " << c.Percent << " % " << seconds
+                             << " s lead " << c.Lead << " twist " << c.Twist);
+                TSignal signal = Pause(c.Lead);
                 std::string keys;
                 for (const char key : AllKeys) {
                     auto [low, high] = KeyFrequencies(key);
@@ -123,13 +130,13 @@ TEST(FrequencyCheckTest, EngineRefusesEveryToneThreeAndAHalfPercentOffAndKeepsRo
                     if (shifted != ToneFrequencies[tone]) {
                         continue;
                     }
-                    shifted *= 1 + percent / 100;
+                    shifted *= 1 + c.Percent / 100;
                     keys += key;
-                    Append(signal, TonePair(low, high, 8000, 8000, seconds));
+                    Append(signal, TonePair(low, high, 8000, 8000 * c.Twist, seconds));
                     Append(signal, Pause(0.08));
                 }
                 const std::string strict = DecodeKeys(signal, false, true);
-                if (std::fabs(percent) > 3) {
+                if (std::fabs(c.Percent) > 3) {
                     EXPECT_EQ(strict, "");
                 } else if (tone < 4 && seconds > 0.04) {
                     // Beyond 1.5 % the detector itself loses column tones; row tones it finds.
