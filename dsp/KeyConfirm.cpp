@@ -1,6 +1,7 @@
 // A key's tones are followed in the signal from where the debouncer found them;
 // the same key is one tone as long as its envelope never stays below half its
-// level for longer than a bridged dip, whatever the blocks or windows showed.
+// level for longer than a bridged dip, whatever the blocks or windows showed,
+// and whatever other keys sounded over it meanwhile.
 #include "dsp/KeyConfirm.h"
 
 #include "dsp/ToneDetector.h"
@@ -8,10 +9,13 @@
 namespace {
 
 constexpr std::size_t HistorySamples = 1 << 17; // about 2.7 s, more than a tone is looked back
+// While tones sound, their length runs to the last point at a quarter of their level, up to
+// about 1.5 ms past the edge at half their level that ends them once they stop.
+constexpr std::int64_t SoundingMargin = 96;
 
-TKeyTrack TrackOf(char key) {
-    const auto [low, high] = KeyToneIndices(key);
-    return TKeyTrack(ToneFrequencies[low], ToneFrequencies[high]);
+// True when the tones are known to have lasted 20 ms between their edges.
+bool LongEnough(const TKeyTrack &track) {
+    return track.Length() >= MinimumKeySamples + (track.Ended() ? 0 : SoundingMargin);
 }
 
 } // namespace
@@ -23,12 +27,24 @@ void TKeyConfirm::Record(std::span<const std::int16_t> samples) {
     if (Held) {
         Held->Track.Advance(History);
     }
-    if (Sounding) {
-        Sounding->Track.Advance(History);
-        if (Sounding->Track.Ended()) {
-            Sounding.reset();
+    for (std::optional<TInHand> &sounding : Sounding) {
+        if (sounding) {
+            sounding->Track.Advance(History);
+            if (sounding->Track.Ended()) {
+                sounding.reset();
+            }
         }
     }
+}
+
+TKeyTrack TKeyConfirm::TrackOf(char key) {
+    const auto [low, high] = KeyToneIndices(key);
+    return TKeyTrack(ToneFrequencies[low], ToneFrequencies[high], Scratch);
+}
+
+std::optional<TKeyConfirm::TInHand> &TKeyConfirm::SoundingOf(char key) {
+    const auto [low, high] = KeyToneIndices(key);
+    return Sounding[static_cast<std::size_t>(4 * low + high - 4)];
 }
 
 std::optional<TConfirmedKey> TKeyConfirm::Confirm(char key, std::int64_t from, std::int64_t to) {
@@ -39,13 +55,13 @@ std::optional<TConfirmedKey> TKeyConfirm::Confirm(char key, std::int64_t from, s
     const auto sameTone = [&](const std::optional<TInHand> &other) {
         return other && other->Key.Key == key && candidate.Track.Start() < other->Track.End();
     };
-    if (sameTone(Sounding)) {
+    if (sameTone(SoundingOf(key))) {
         return std::nullopt;
     }
     if (sameTone(Held)) {
         Held.reset();
     }
-    if (candidate.Track.Length() >= MinimumKeySamples) {
+    if (LongEnough(candidate.Track)) {
         Written(candidate);
         return candidate.Key;
     }
@@ -59,7 +75,7 @@ std::optional<TConfirmedKey> TKeyConfirm::Release(char detected) {
     if (!Held) {
         return std::nullopt;
     }
-    if (Held->Track.Length() >= MinimumKeySamples && detected == Held->Key.Key) {
+    if (LongEnough(Held->Track) && (detected == Held->Key.Key || Held->Track.Ended())) {
         const TInHand released = *Held;
         Held.reset();
         Written(released);
@@ -71,4 +87,4 @@ std::optional<TConfirmedKey> TKeyConfirm::Release(char detected) {
     return std::nullopt;
 }
 
-void TKeyConfirm::Written(const TInHand &key) { Sounding = key; }
+void TKeyConfirm::Written(const TInHand &key) { SoundingOf(key.Key.Key) = key; }

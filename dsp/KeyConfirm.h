@@ -1,11 +1,13 @@
 // Strict mode's last word on a key the debouncer wants to write, from the
 // recorded signal itself: its two tones must have sounded together for 20 ms,
-// and a tone that only dipped for a moment is not written a second time.
+// and a tone that only dipped for a moment, or that another key sounded over,
+// is not written a second time.
 #pragma once
 
 #include "dsp/KeyTrack.h"
 #include "dsp/SampleHistory.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,16 +24,20 @@ struct TConfirmedKey {
 class TKeyConfirm {
   public:
     TKeyConfirm();
+    TKeyConfirm(const TKeyConfirm &) = delete; // its tracks work in its own scratch
+    TKeyConfirm &operator=(const TKeyConfirm &) = delete;
 
     // Takes newly recorded samples and follows the tones of the keys in hand into them.
     void Record(std::span<const std::int16_t> samples);
     // One past the number of the newest recorded sample.
     std::int64_t End() const { return History.End(); }
     // Decides on a key detected in from..to: write it now, refuse it, or hold it until its tones
-    // have lasted 20 ms (then Release gives it).
+    // have lasted 20 ms (then Release gives it). 20 ms are measured between the tones' edges as
+    // --measure finds them.
     std::optional<TConfirmedKey> Confirm(char key, std::int64_t from, std::int64_t to);
-    // The held key once its tones have lasted 20 ms in a window that still shows it (detected),
-    // given once; or nothing. A held key whose tones end first is dropped.
+    // The held key once its tones have lasted 20 ms, in a window that still shows it (detected)
+    // or when they have ended; given once; or nothing. A held key whose tones end shorter is
+    // dropped.
     std::optional<TConfirmedKey> Release(char detected);
 
   private:
@@ -39,10 +45,16 @@ class TKeyConfirm {
         TConfirmedKey Key; // the key and where it was detected
         TKeyTrack Track;   // its tones in the signal
     };
-    // Makes key the one whose tone is sounding.
+    // Notes that key was written, and follows its tones while they sound.
     void Written(const TInHand &key);
+    // The written key of the same key character as key, while its tones sound.
+    std::optional<TInHand> &SoundingOf(char key);
 
-    TSampleHistory History;          // the recent recorded samples
-    std::optional<TInHand> Held;     // a key waiting for its tones to last 20 ms
-    std::optional<TInHand> Sounding; // the last key written, while its tones last
+    // The tones of key, followed in the scratch.
+    TKeyTrack TrackOf(char key);
+
+    TTrackScratch Scratch;                           // where every track works
+    TSampleHistory History;                          // the recent recorded samples
+    std::optional<TInHand> Held;                     // a key waiting for its tones to last 20 ms
+    std::array<std::optional<TInHand>, 16> Sounding; // each key written, while its tones last
 };

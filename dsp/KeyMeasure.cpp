@@ -37,7 +37,7 @@ std::span<const TKeyMeasurement> TKeyMeasure::Feed(const TBlockSamples &recorded
     for (int k = 0; k < report.KeyCount; ++k) {
         const TWrittenKey &key = report.Keys[k];
         const auto [low, high] = KeyToneIndices(key.Key);
-        TFollowed f{key.Key, TKeyTrack(ToneFrequencies[low], ToneFrequencies[high]), 1};
+        TFollowed f{key.Key, TKeyTrack(ToneFrequencies[low], ToneFrequencies[high], Scratch), 1};
         const std::int64_t to = History.End() - key.Back;
         if (!f.Track.Begin(History, to - key.Length, to)) {
             // The engine wrote the key, but its two tones never stood out together.

@@ -33,6 +33,8 @@ struct TKeyMeasurement {
 class TKeyMeasure {
   public:
     TKeyMeasure();
+    TKeyMeasure(const TKeyMeasure &) = delete; // its tracks work in its own scratch
+    TKeyMeasure &operator=(const TKeyMeasure &) = delete;
 
     // Takes a block as recorded (before any scaling) and the engine's report of it; returns the
     // keys whose tones have now ended, in the order they ended (valid until the next call). A key
@@ -53,6 +55,7 @@ class TKeyMeasure {
     // Measures a key whose tones have ended and hands it out once per writing.
     void HandOut(const TFollowed &f);
 
+    TTrackScratch Scratch;                   // where every track works
     TSampleHistory History;                  // the recent samples as recorded
     std::vector<TFollowed> Followed;         // written keys whose tones still sound
     std::vector<TKeyMeasurement> Done;       // what the last Feed hands out

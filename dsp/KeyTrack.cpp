@@ -42,9 +42,11 @@ std::size_t RunningSum(std::vector<double> &x, std::size_t count) {
     return out;
 }
 
-} // namespace
-
-void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::vector<double> &out) {
+// out[i] := the amplitude of the tone at hz around x[i + EnvelopeReach], for every i from 0 to
+// count - 2 EnvelopeReach (empty when count is shorter); smoothing symmetric, about 10 ms long.
+// re and im are scratch.
+void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::vector<double> &out,
+                  std::vector<double> &re, std::vector<double> &im) {
     out.clear();
     if (count <= static_cast<std::size_t>(2 * EnvelopeReach)) {
         return;
@@ -53,7 +55,8 @@ void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::vect
     // set afresh now and then so that its length stays 1.
     const double step = TwoPi * hz / BlockRate;
     const double turnRe = std::cos(step), turnIm = -std::sin(step);
-    std::vector<double> re(count), im(count);
+    re.resize(count);
+    im.resize(count);
     double pRe = 1.0, pIm = 0.0;
     for (std::size_t n = 0; n < count; ++n) {
         if (n % RenormaliseEvery == 0) {
@@ -79,32 +82,48 @@ void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::vect
     }
 }
 
+} // namespace
+
+TTrackScratch::TTrackScratch() {
+    // Begin looks back LookBackSamples from a stretch a few blocks long.
+    constexpr std::size_t Longest = LookBackSamples + 8 * BlockSamples + 2 * EnvelopeReach;
+    Samples.reserve(Longest);
+    Re.reserve(Longest);
+    Im.reserve(Longest);
+    Env[0].reserve(Longest);
+    Env[1].reserve(Longest);
+}
+
 void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to) {
-    Samples.resize(static_cast<std::size_t>(to - from + 2 * EnvelopeReach));
-    history.Copy(from - EnvelopeReach, to + EnvelopeReach, Samples.data());
+    TTrackScratch &s = *Scratch;
+    s.Samples.resize(static_cast<std::size_t>(to - from + 2 * EnvelopeReach));
+    history.Copy(from - EnvelopeReach, to + EnvelopeReach, s.Samples.data());
     for (int t = 0; t < 2; ++t) {
-        ToneEnvelope(Samples.data(), Samples.size(), Hz[t], Env[t]);
+        ToneEnvelope(s.Samples.data(), s.Samples.size(), Hz[t], s.Env[t], s.Re, s.Im);
     }
 }
 
 bool TKeyTrack::Present(std::size_t i) const {
-    return Env[0][i] >= PresentShare * Reference[0] && Env[1][i] >= PresentShare * Reference[1];
+    const auto &env = Scratch->Env;
+    return env[0][i] >= PresentShare * Reference[0] && env[1][i] >= PresentShare * Reference[1];
 }
 
 bool TKeyTrack::Begin(const TSampleHistory &history, std::int64_t from, std::int64_t to) {
     const std::int64_t last = history.End() - EnvelopeReach; // points before this one have data
-    const std::int64_t lowest = std::max(history.Begin() + EnvelopeReach, from - LookBackSamples);
+    const std::int64_t lowest =
+        std::max(history.FirstCovered(EnvelopeReach), from - LookBackSamples);
     from = std::max(from, lowest);
     to = std::min(to, last);
     if (to <= from) {
         return false;
     }
+    const auto &env = Scratch->Env;
     for (std::int64_t back = FirstLookBack;; back *= 4) {
         const std::int64_t lo = std::max(lowest, from - back);
         Envelopes(history, lo, last);
         const auto at = [&](std::int64_t p) { return static_cast<std::size_t>(p - lo); };
         for (int t = 0; t < 2; ++t) {
-            Reference[t] = *std::max_element(Env[t].begin() + at(from), Env[t].begin() + at(to));
+            Reference[t] = *std::max_element(env[t].begin() + at(from), env[t].begin() + at(to));
         }
         if (Reference[0] <= 0.0 || Reference[1] <= 0.0) {
             return false;
@@ -113,7 +132,7 @@ bool TKeyTrack::Begin(const TSampleHistory &history, std::int64_t from, std::int
         double best = -1.0;
         for (std::int64_t p = from; p < to; ++p) {
             const double share =
-                std::min(Env[0][at(p)] / Reference[0], Env[1][at(p)] / Reference[1]);
+                std::min(env[0][at(p)] / Reference[0], env[1][at(p)] / Reference[1]);
             if (share > best) {
                 best = share;
                 anchor = p;
@@ -150,8 +169,8 @@ void TKeyTrack::Advance(const TSampleHistory &history) {
         return;
     }
     // From far enough back that the level before the end is in view when the end comes.
-    const std::int64_t from =
-        std::max(CheckedTo - BridgedSamples - 2 * EnvelopeReach, history.Begin() + EnvelopeReach);
+    const std::int64_t from = std::max(CheckedTo - BridgedSamples - 2 * EnvelopeReach,
+                                       history.FirstCovered(EnvelopeReach));
     Envelopes(history, from, last);
     WalkForward(from, last);
 }
@@ -180,7 +199,7 @@ std::int64_t TKeyTrack::Edge(bool rising, std::int64_t envFrom, std::int64_t env
     std::int64_t edge = rising ? envFrom : envTo;
     for (int t = 0; t < 2; ++t) {
         const auto at = [&](std::int64_t p) {
-            return Env[t][static_cast<std::size_t>(p - envFrom)];
+            return Scratch->Env[t][static_cast<std::size_t>(p - envFrom)];
         };
         double level = 0.0;
         for (std::int64_t p = a; p < b; ++p) {

@@ -13,14 +13,21 @@ constexpr int EnvelopeReach = 240;     // samples either side of a point that it
 constexpr int BridgedSamples = 576;    // a dip shorter than this (12 ms) does not end a tone
 constexpr int LookBackSamples = 48000; // how far back a tone's start is looked for (1 s)
 
-// out[i] := the amplitude of the tone at hz around x[i + EnvelopeReach], for every i from 0 to
-// count - 2 EnvelopeReach (empty when count is shorter); smoothing symmetric, about 10 ms long.
-void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::vector<double> &out);
+// The working memory of the tracks of one owner, which use it one at a time: sized once for
+// the longest stretch a track looks at, so that following tones allocates nothing.
+struct TTrackScratch {
+    TTrackScratch();
+
+    std::vector<std::int16_t> Samples; // samples around the points looked at
+    std::vector<double> Re, Im;        // the samples moved down by a tone's frequency
+    std::vector<double> Env[2];        // envelopes of the two tones
+};
 
 class TKeyTrack {
   public:
-    // Follows the tones lowHz and highHz.
-    TKeyTrack(double lowHz, double highHz) : Hz{lowHz, highHz} {}
+    // Follows the tones lowHz and highHz, working in scratch (which must outlive the track).
+    TKeyTrack(double lowHz, double highHz, TTrackScratch &scratch)
+        : Hz{lowHz, highHz}, Scratch(&scratch) {}
 
     // Finds the tones sounding together in samples from..to and looks back to where they began;
     // false when they never sound together there.
@@ -36,7 +43,8 @@ class TKeyTrack {
     double HighHz() const { return Hz[1]; } // the column tone followed
 
   private:
-    // Envelopes of both tones for the points from..to (the samples around them must be kept).
+    // Envelopes of both tones for the points from..to into the scratch's Env (the samples around
+    // them must be kept, or lie before the first).
     void Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to);
     // True when both tones stand at a quarter of their reference or more at point index i of Env.
     bool Present(std::size_t i) const;
@@ -46,14 +54,13 @@ class TKeyTrack {
     // Walks forward over the points from..to of Env (Env's first point being from).
     void WalkForward(std::int64_t from, std::int64_t to);
 
-    double Hz[2];                      // the two tones
-    double Reference[2] = {0, 0};      // each tone's largest envelope where the key was detected
-    std::int64_t First = 0;            // first point followed
-    std::int64_t LastPresent = -1;     // last point with both tones present
-    std::int64_t StartEdge = 0;        // where both tones have risen to half their level
-    std::int64_t EndEdge = 0;          // one past where the first of them fell below half
-    std::int64_t CheckedTo = 0;        // points before this one have been looked at
-    bool Over = false;                 // the tones have ended
-    std::vector<std::int16_t> Samples; // scratch: samples around the points looked at
-    std::vector<double> Env[2];        // scratch: envelopes of the two tones
+    double Hz[2];                  // the two tones
+    double Reference[2] = {0, 0};  // each tone's largest envelope where the key was detected
+    std::int64_t First = 0;        // first point followed
+    std::int64_t LastPresent = -1; // last point with both tones present
+    std::int64_t StartEdge = 0;    // where both tones have risen to half their level
+    std::int64_t EndEdge = 0;      // one past where the first of them fell below half
+    std::int64_t CheckedTo = 0;    // points before this one have been looked at
+    bool Over = false;             // the tones have ended
+    TTrackScratch *Scratch;        // where envelopes are worked out
 };

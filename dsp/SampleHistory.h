@@ -25,11 +25,16 @@ class TSampleHistory {
     }
     // One past the number of the newest sample.
     std::int64_t End() const { return Count; }
-    // Copies samples from..to (both kept) to out.
+    // Copies samples from..to (kept, or before the first: silence) to out.
     void Copy(std::int64_t from, std::int64_t to, std::int16_t *out) const {
         for (std::int64_t n = from; n < to; ++n) {
-            *out++ = Ring[static_cast<std::size_t>(n) & (Ring.size() - 1)];
+            *out++ = n < 0 ? 0 : Ring[static_cast<std::size_t>(n) & (Ring.size() - 1)];
         }
+    }
+    // The first point whose envelope the kept samples cover: the first sample when none was
+    // dropped (silence came before it), else reach samples after the oldest kept.
+    std::int64_t FirstCovered(std::int64_t reach) const {
+        return Begin() == 0 ? 0 : Begin() + reach;
     }
 
   private:

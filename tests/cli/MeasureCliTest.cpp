@@ -219,6 +219,7 @@ TEST(MeasureCliTest, KeysOverAHeldKeyAreListedAsTheirTonesEndAndTheHeldKeyInFull
         // The key 9 ends more than the history before the held key does.
         {"early key over six seconds", 0.2, 6, {0.3}, false},
         {"key over ten seconds", 0.2, 10, {3}, false},
+        {"key over ten seconds, strict", 0.2, 10, {3}, true},
         // Every writing of key 1 is the same tone.
         {"a key every second for 30 s", 0.2, 30, everySecond, false},
     };

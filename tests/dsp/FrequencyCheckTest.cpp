@@ -106,6 +106,47 @@ TEST(FrequencyCheckTest, EngineDropsOffPitchKeysOnlyInStrictMode) {
     }
 }
 
+TEST(FrequencyCheckTest, EngineRefusesTonesFarOffAndKeepsRowsAt2Point9) {
+    // Each tone off in turn, in the four keys that use it. A tone that fills only part of the
+    // span the check looks at (a key starting 15 ms into a block, a louder column tone) reads
+    // up to 1 % off its true offset, and every window that would write the key is checked, so
+    // row tones up to 4.0 % high may be written; none 3.5 % low or 4.3 % high is.
+    struct TCase {
+        double Percent, Lead, Twist;
+    };
+    const TCase cases[] = {{-2.9, 0, 1},     {2.9, 0, 1},     {-3.5, 0, 1},     {4.3, 0, 1},
+                           {-3.5, 0.015, 2}, {4.3, 0.015, 2}, {-3.5, 0.011, 1}, {4.3, 0.011, 1}};
+    for (int tone = 0; tone < 8; ++tone) {
+        for (const TCase &c : cases) {
+            for (const double seconds : {0.03, 0.045, 0.08, 0.2}) {
+                SCOPED_TRACE(testing::Message()
+                             << ToneFrequencies[tone] << " Hz " << c.Percent << " % " << seconds
+                             << " s lead " << c.Lead << " twist " << c.Twist);
+                TSignal signal = Pause(c.Lead);
+                std::string keys;
+                for (const char key : AllKeys) {
+                    auto [low, high] = KeyFrequencies(key);
+                    double &shifted = low == ToneFrequencies[tone] ? low : high;
+                    if (shifted != ToneFrequencies[tone]) {
+                        continue;
+                    }
+                    shifted *= 1 + c.Percent / 100;
+                    keys += key;
+                    Append(signal, TonePair(low, high, 8000, 8000 * c.Twist, seconds));
+                    Append(signal, Pause(0.08));
+                }
+                const std::string strict = DecodeKeys(signal, false, true);
+                if (std::fabs(c.Percent) > 3) {
+                    EXPECT_EQ(strict, "");
+                } else if (tone < 4 && seconds > 0.04) {
+                    // Beyond 1.5 % the detector itself loses column tones; row tones it finds.
+                    EXPECT_EQ(strict, keys);
+                }
+            }
+        }
+    }
+}
+
 TEST(FrequencyCheckTest, NoteWithItsOctaveNearAKeyIsRefused) {
     // E5 and its octave lie 5.4 % below 697 Hz and 1.3 % below 1336 Hz: the faithful detector
     // reads the key 2. F#5 with its octave reads as 6 the same way.

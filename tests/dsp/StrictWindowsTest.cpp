@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -72,6 +73,25 @@ TEST(StrictWindowsTest, SameKeyAfterARealGapIsTwoKeys) {
             SCOPED_TRACE(testing::Message() << key << " gap " << gap);
             EXPECT_EQ(DecodeKeys(Interrupted(key, 40, gap, 40), false, true), std::string(2, key));
         }
+    }
+}
+
+TEST(StrictWindowsTest, KeyOverAHeldKeyLeavesItOneKey) {
+    struct TCase {
+        char Over;            // the key sounding over the held key 1
+        double AtSeconds, Ms; // where and how long
+        double OverDb;        // its level against the held key's
+    };
+    const TCase cases[] = {{'9', 1.0, 100, 7.5}, {'9', 2.0, 300, 7.5}, {'5', 1.5, 100, 7.5}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Over << " at " << c.AtSeconds << " s");
+        TSignal signal = Pause(0.2);
+        Append(signal, Key('1', 4.0, {.Amplitude = 4900}));
+        TSignal over = Pause(c.AtSeconds);
+        Append(over, Key(c.Over, c.Ms / 1000, {.Amplitude = 4900 * std::pow(10, c.OverDb / 20)}));
+        Mix(signal, over);
+        Append(signal, Pause(0.2));
+        EXPECT_EQ(DecodeKeys(signal, false, true), std::string("1") + c.Over);
     }
 }
 
