@@ -78,16 +78,16 @@ std::vector<std::string> LiveDeviceEntries() {
     return entries;
 }
 
-UINT ChooseLiveDevice(const std::string &spec, const std::vector<std::string> &entries) {
+UINT ChooseLiveDevice(const std::string &choice, const std::vector<std::string> &entries) {
     if (entries.empty())
         throw TInputError("no capture device found");
-    const bool number = !spec.empty() && std::all_of(spec.begin(), spec.end(), [](char c) {
+    const bool number = !choice.empty() && std::all_of(choice.begin(), choice.end(), [](char c) {
         return std::isdigit(static_cast<unsigned char>(c));
     });
-    if (spec.empty() || number) {
-        const std::size_t device = spec.empty() ? 0 : std::stoul(spec.substr(0, 9));
-        if (spec.size() > 9 || device >= entries.size())
-            throw TInputError("no capture device " + spec + " (devices 0 to " +
+    if (choice.empty() || number) {
+        const std::size_t device = choice.empty() ? 0 : std::stoul(choice.substr(0, 9));
+        if (choice.size() > 9 || device >= entries.size())
+            throw TInputError("no capture device " + choice + " (devices 0 to " +
                               std::to_string(entries.size() - 1) + ": see --list-devices)");
         if (EntryName(entries[device]) == Unsupported)
             throw TInputError("capture device " + std::to_string(device) +
@@ -99,19 +99,19 @@ UINT ChooseLiveDevice(const std::string &spec, const std::vector<std::string> &e
         const std::string name = EntryName(entries[device]);
         if (name == Unsupported)
             continue;
-        if (name == spec)
+        if (name == choice)
             return device;
-        if (Lower(name).find(Lower(spec)) != std::string::npos)
+        if (Lower(name).find(Lower(choice)) != std::string::npos)
             fits.push_back(device);
     }
     if (fits.size() == 1)
         return fits.front();
     if (fits.empty())
-        throw TInputError("no capture device is called '" + spec + "' (see --list-devices)");
+        throw TInputError("no capture device is called '" + choice + "' (see --list-devices)");
     std::string which;
     for (UINT device : fits)
         which += (which.empty() ? "" : ", ") + entries[device];
-    throw TInputError("'" + spec + "' fits more than one capture device: " + which);
+    throw TInputError("'" + choice + "' fits more than one capture device: " + which);
 }
 
 TLiveInput::TLiveInput(UINT device) {

@@ -17,9 +17,9 @@
 // The devices as "k : name", or "k : Unsupported Device" for one that cannot record 48000 Hz
 // mono 16-bit; reads the list afresh.
 std::vector<std::string> LiveDeviceEntries();
-// The device that spec names among the entries: its number, its whole name, or a part of one
+// The device that choice names among the entries: its number, its whole name, or a part of one
 // name only (any case); "" names device 0. Throws TInputError when none or several fit.
-UINT ChooseLiveDevice(const std::string &spec, const std::vector<std::string> &entries);
+UINT ChooseLiveDevice(const std::string &choice, const std::vector<std::string> &entries);
 
 // What waiting for the next block brought.
 enum class TLiveEvent {
