@@ -17,6 +17,8 @@ constexpr double PresentShare = 0.25; // a quarter of the reference amplitude: s
 constexpr double EdgeShare = 0.5;     // half the level beside an edge: the edge itself
 constexpr int FirstLookBack = 2048;   // the look back starts with this
 constexpr int RenormaliseEvery = 256; // samples between exact phasors
+constexpr int HeldSamples = 480;      // a tone's level is what it holds for 10 ms
+constexpr int HeldStep = 16;          // the points looked at for that level
 constexpr double TwoPi = 6.283185307179586477;
 
 static_assert(3 * (SumLength - 1) == 2 * EnvelopeReach);
@@ -82,6 +84,24 @@ void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::vect
     }
 }
 
+// The highest level env holds for HeldSamples somewhere in from..to (the largest where the stretch
+// is shorter): a codec's overshoot at a tone's onset is not its level.
+double HeldLevel(const std::vector<double> &env, std::size_t from, std::size_t to) {
+    if (to - from <= static_cast<std::size_t>(HeldSamples)) {
+        return *std::max_element(env.begin() + static_cast<std::ptrdiff_t>(from),
+                                 env.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    double held = 0.0;
+    for (std::size_t p = from; p + HeldSamples < to; p += HeldStep) {
+        double low = env[p];
+        for (std::size_t q = p + HeldStep; q <= p + HeldSamples; q += HeldStep) {
+            low = std::min(low, env[q]);
+        }
+        held = std::max(held, low);
+    }
+    return held;
+}
+
 } // namespace
 
 TTrackScratch::TTrackScratch() {
@@ -123,7 +143,7 @@ bool TKeyTrack::Begin(const TSampleHistory &history, std::int64_t from, std::int
         Envelopes(history, lo, last);
         const auto at = [&](std::int64_t p) { return static_cast<std::size_t>(p - lo); };
         for (int t = 0; t < 2; ++t) {
-            Reference[t] = *std::max_element(env[t].begin() + at(from), env[t].begin() + at(to));
+            Reference[t] = HeldLevel(env[t], at(from), at(to));
         }
         if (Reference[0] <= 0.0 || Reference[1] <= 0.0) {
             return false;

@@ -55,7 +55,7 @@ class TKeyTrack {
     void WalkForward(std::int64_t from, std::int64_t to);
 
     double Hz[2];                  // the two tones
-    double Reference[2] = {0, 0};  // each tone's largest envelope where the key was detected
+    double Reference[2] = {0, 0};  // each tone's level held for 10 ms where the key was detected
     std::int64_t First = 0;        // first point followed
     std::int64_t LastPresent = -1; // last point with both tones present
     std::int64_t StartEdge = 0;    // where both tones have risen to half their level
