@@ -39,10 +39,11 @@ std::array<double, 8> GroupPowers(const double *windowed) {
     return power;
 }
 
-bool GroupCheckRejects(const std::array<double, 8> &powers, int lowIndex, int highIndex) {
+bool GroupCheckRejects(const std::array<double, 8> &powers, int lowIndex, int highIndex,
+                       double margin) {
     for (int t = 0; t < 8; ++t) {
         const int own = t < 4 ? lowIndex : highIndex;
-        if (t != own && powers[t] >= GroupMargin * powers[own]) {
+        if (t != own && powers[t] >= margin * powers[own]) {
             return true;
         }
     }

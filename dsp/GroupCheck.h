@@ -6,10 +6,12 @@
 
 #include <array>
 
-constexpr double GroupMargin = 0.31622776601683794; // 10^-0.5: each other tone 5 dB below
+constexpr double GroupMargin = 0.31622776601683794;       // 10^-0.5: each other tone 5 dB below
+constexpr double CleanGroupMargin = 0.063095734448019331; // 10^-1.2: each other tone 12 dB below
 
 // The powers of the eight keypad tones in 1024 samples already Hann-windowed (any common scale).
 std::array<double, 8> GroupPowers(const double *windowed);
 // True when a tone of the key's row group (lowIndex 0..3) or column group (highIndex 4..7) other
-// than the key's own comes within 5 dB of it.
-bool GroupCheckRejects(const std::array<double, 8> &powers, int lowIndex, int highIndex);
+// than the key's own comes within margin (a power ratio) of it.
+bool GroupCheckRejects(const std::array<double, 8> &powers, int lowIndex, int highIndex,
+                       double margin);

@@ -27,12 +27,9 @@ void TKeyConfirm::Record(std::span<const std::int16_t> samples) {
     if (Held) {
         Held->Track.Advance(History);
     }
-    for (std::optional<TInHand> &sounding : Sounding) {
-        if (sounding) {
-            sounding->Track.Advance(History);
-            if (sounding->Track.Ended()) {
-                sounding.reset();
-            }
+    for (std::optional<TInHand> &written : LastWritten) {
+        if (written) {
+            written->Track.Advance(History); // nothing once its tones ended
         }
     }
 }
@@ -42,9 +39,9 @@ TKeyTrack TKeyConfirm::TrackOf(char key) {
     return TKeyTrack(ToneFrequencies[low], ToneFrequencies[high], Scratch);
 }
 
-std::optional<TKeyConfirm::TInHand> &TKeyConfirm::SoundingOf(char key) {
+std::optional<TKeyConfirm::TInHand> &TKeyConfirm::LastWrittenOf(char key) {
     const auto [low, high] = KeyToneIndices(key);
-    return Sounding[static_cast<std::size_t>(4 * low + high - 4)];
+    return LastWritten[static_cast<std::size_t>(4 * low + high - 4)];
 }
 
 std::optional<TConfirmedKey> TKeyConfirm::Confirm(char key, std::int64_t from, std::int64_t to) {
@@ -55,7 +52,7 @@ std::optional<TConfirmedKey> TKeyConfirm::Confirm(char key, std::int64_t from, s
     const auto sameTone = [&](const std::optional<TInHand> &other) {
         return other && other->Key.Key == key && candidate.Track.Start() < other->Track.End();
     };
-    if (sameTone(SoundingOf(key))) {
+    if (sameTone(LastWrittenOf(key))) {
         return std::nullopt;
     }
     if (sameTone(Held)) {
@@ -87,4 +84,4 @@ std::optional<TConfirmedKey> TKeyConfirm::Release(char detected) {
     return std::nullopt;
 }
 
-void TKeyConfirm::Written(const TInHand &key) { SoundingOf(key.Key.Key) = key; }
+void TKeyConfirm::Written(const TInHand &key) { LastWrittenOf(key.Key.Key) = key; }

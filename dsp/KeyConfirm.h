@@ -47,14 +47,16 @@ class TKeyConfirm {
     };
     // Notes that key was written, and follows its tones while they sound.
     void Written(const TInHand &key);
-    // The written key of the same key character as key, while its tones sound.
-    std::optional<TInHand> &SoundingOf(char key);
+    // The last written key of the same key character as key.
+    std::optional<TInHand> &LastWrittenOf(char key);
 
     // The tones of key, followed in the scratch.
     TKeyTrack TrackOf(char key);
 
-    TTrackScratch Scratch;                           // where every track works
-    TSampleHistory History;                          // the recent recorded samples
-    std::optional<TInHand> Held;                     // a key waiting for its tones to last 20 ms
-    std::array<std::optional<TInHand>, 16> Sounding; // each key written, while its tones last
+    TTrackScratch Scratch;       // where every track works
+    TSampleHistory History;      // the recent recorded samples
+    std::optional<TInHand> Held; // a key waiting for its tones to last 20 ms
+    // Each key's last writing with its tones, kept once they ended: a window that still shows them
+    // after a dip longer than the track bridges is the same tone, not a new key.
+    std::array<std::optional<TInHand>, 16> LastWritten;
 };

@@ -1,7 +1,8 @@
 // The Hann-windowed spectrum of a block, 140 Hz to 2 kHz, against the power of its two key tones.
-// One 512-point complex FFT of the even and odd samples, then only the bins we look at. A block
-// quiet apart from the key passes at once; speech 3 to 7 dB below the key, which voiced sounds
-// reach in many windows, goes on to the checks of what only a key has.
+// One 512-point complex FFT of the even and odd samples, then only the bins we look at. A key
+// whose groups are clean and whose block is quiet apart from it passes at once; speech under the
+// key, whose formants reach the key's level in many windows, goes on to the checks of what only a
+// key has: no harmonic beside its tones, and groups cleaner still.
 #include "dsp/StrictCheck.h"
 
 #include "dsp/Block.h"
@@ -20,9 +21,11 @@ constexpr double BinWidth = BlockRate / Count; // 46.875 Hz
 constexpr int FirstBin = 3;       // 140.6 Hz: mains hum and rumble below it do not count
 constexpr int LastBin = 43;       // 2015.6 Hz: the block filter clears from bin 44 up
 constexpr double GuardBins = 2.5; // a key tone's own Hann main lobe and offset
-constexpr double QuietRatio = 0.19952623149688797; // 10^-0.7: nothing else within 7 dB passes
-constexpr double RejectRatio = 0.5011872336272722; // 10^-0.3: a third component within 3 dB
-constexpr double WeakRatio = 0.7943282347242815;   // 10^-0.1: or not 1 dB below the weaker tone
+constexpr double NearBins = 5.5;  // beside a key tone: where a voice's next harmonics lie
+constexpr double QuietRatio = 0.19952623149688797;    // 10^-0.7: nothing else within 7 dB passes
+constexpr double RejectRatio = 0.5011872336272722;    // 10^-0.3: a third component within 3 dB
+constexpr double WeakRatio = 0.7943282347242815;      // 10^-0.1: or not 1 dB below the weaker tone
+constexpr double AboveWeakRatio = 1.9952623149688795; // 10^0.3: 3 dB above the weaker tone
 constexpr double KeyShare = 0.75; // the least share of the band's energy in the key's own bins
 constexpr double TwoPi = 6.283185307179586477;
 
@@ -101,7 +104,7 @@ bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
 
     const double lowBin = ToneFrequencies[lowIndex] / BinWidth;
     const double highBin = ToneFrequencies[highIndex] / BinWidth;
-    double other = 0.0, own = 0.0, band = 0.0;
+    double other = 0.0, near = 0.0, own = 0.0, band = 0.0;
     for (int k = FirstBin; k <= LastBin; ++k) {
         // Even and odd halves of the packed transform, recombined into bin k of the real one.
         const double ar = re[k], ai = im[k];
@@ -112,10 +115,14 @@ bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
         const double xi = evenIm + t.SplitRe[k] * oddIm + t.SplitIm[k] * oddRe;
         const double power = xr * xr + xi * xi;
         band += power;
-        if (std::abs(k - lowBin) <= GuardBins || std::abs(k - highBin) <= GuardBins) {
+        const double distance = std::min(std::abs(k - lowBin), std::abs(k - highBin));
+        if (distance <= GuardBins) {
             own += power;
         } else {
             other = std::max(other, power);
+            if (distance <= NearBins) {
+                near = std::max(near, power);
+            }
         }
     }
 
@@ -127,12 +134,21 @@ bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
         sineSums[highIndex] * sineSums[highIndex] + cosineSums[highIndex] * cosineSums[highIndex];
     const double strong = 2.0 * std::max(lowPower, highPower);
     const double weak = 2.0 * std::min(lowPower, highPower);
+    const std::array<double, 8> groups = GroupPowers(windowed.data());
+    for (int column = 4; column < 8; ++column) {
+        if (column != highIndex && groups[column] >= RejectRatio * groups[highIndex]) {
+            return true;
+        }
+    }
     if (8.0 * other <= QuietRatio * strong) {
         return false;
     }
-    if (8.0 * other > RejectRatio * strong || 8.0 * other > WeakRatio * weak ||
-        own < KeyShare * band) {
-        return true;
+    if (8.0 * other <= RejectRatio * strong && 8.0 * other <= WeakRatio * weak &&
+        own >= KeyShare * band) {
+        return GroupCheckRejects(groups, lowIndex, highIndex, GroupMargin);
     }
-    return GroupCheckRejects(GroupPowers(windowed.data()), lowIndex, highIndex);
+    // A louder component (a formant of the voice under the key): kept only away from the key's
+    // tones, not far over the weaker one, and with both groups clean.
+    return 8.0 * other > AboveWeakRatio * weak || 8.0 * near > QuietRatio * strong ||
+           GroupCheckRejects(groups, lowIndex, highIndex, CleanGroupMargin);
 }

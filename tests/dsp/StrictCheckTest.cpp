@@ -1,7 +1,8 @@
 // The strict guard alone: blocks of one key and other tones at known levels
-// either side of each edge (nothing within 7 dB passes; a third component within
-// 3 dB of the stronger tone or not 1 dB below the weaker, the key's share of the
-// band and its groups refuse), checked against the plain windowed spectrum.
+// either side of each edge (nothing within 7 dB passes; beside the key's tones a
+// third component within 3 dB of the stronger tone or not 1 dB below the weaker
+// refuses, away from them one more than 3 dB above the weaker; the key's share of
+// the band and its groups), checked against the plain windowed spectrum.
 #include "dsp/StrictCheck.h"
 
 #include "dsp/Block.h"
@@ -53,10 +54,11 @@ struct TBlock {
     }
 };
 
-// True for a bin that lies within 2.5 bins of one of the key's tones.
-bool BesideKeyTone(int bin, int low, int high) {
-    return std::abs(bin - ToneFrequencies[low] / BinWidth) <= 2.5 ||
-           std::abs(bin - ToneFrequencies[high] / BinWidth) <= 2.5;
+// True for a frequency within reach bins of one of the key's tones: within 2.5 it merges with
+// the tone, within 5.5 it is where a voice's next harmonic would lie.
+bool BesideKeyTone(double bin, int low, int high, double reach = 2.5) {
+    return std::abs(bin - ToneFrequencies[low] / BinWidth) <= reach ||
+           std::abs(bin - ToneFrequencies[high] / BinWidth) <= reach;
 }
 
 // True for a frequency within 2.5 bins of a keypad tone: beside the key's own tones it merges
@@ -66,9 +68,9 @@ bool NearKeypadTone(double f) {
                        [f](double t) { return std::abs(f - t) <= 2.5 * BinWidth; });
 }
 
-// The strongest other component against the stronger key tone, worked out the plain way: every
-// Hann-windowed bin summed afresh.
-double OtherToKeyRatio(const TBlock &block, int low, int high) {
+// The strongest other component against the stronger key tone (or the weaker), worked out the
+// plain way: every Hann-windowed bin summed afresh.
+double OtherToKeyRatio(const TBlock &block, int low, int high, bool weaker = false) {
     double other = 0.0;
     for (int k = 3; k <= 43; ++k) {
         if (BesideKeyTone(k, low, high)) {
@@ -89,37 +91,44 @@ double OtherToKeyRatio(const TBlock &block, int low, int high) {
         return 2.0 * (block.Sine[f] * block.Sine[f] + block.Cosine[f] * block.Cosine[f]) /
                (1.0 * BlockSamples * BlockSamples);
     };
-    return other / std::max(power(low), power(high));
+    return other / (weaker ? std::min(power(low), power(high)) : std::max(power(low), power(high)));
 }
 
 } // namespace
 
 TEST(StrictCheckTest, EachEdgeOfTheThirdComponentOnEveryBinItLooksAt) {
     struct TCase {
-        double WeakDb;  // the key's weaker (column) tone against its row tone
-        double ThirdDb; // the third tone against the row tone
-        bool Rejected;
+        double WeakDb;     // the key's weaker (column) tone against its row tone
+        double ThirdDb;    // the third tone against the row tone
+        bool RejectedNear; // when it lies within 5.5 bins of a key tone, where harmonics would
+        bool RejectedFar;  // when it lies further away, where a formant under a key may
     };
     const TCase cases[] = {
-        {0, -2, true},   // within 3 dB of the stronger tone
-        {0, -6, false},  // 3 to 7 dB below, and the key passes every check of its own
-        {-9, -8, false}, // nothing within 7 dB: passes as it always has, twist or not
-        {-9, -6, true},  // 3 to 7 dB below the stronger tone but above the weaker one
+        {0, -2, true, false},   // within 3 dB of the stronger tone
+        {0, 2, true, false},    // louder than the key, but only 2 dB above its weaker tone
+        {0, 4, true, true},     // 4 dB above the weaker tone
+        {0, -6, false, false},  // 3 to 7 dB below, and the key passes every check of its own
+        {-9, -8, false, false}, // nothing within 7 dB: passes as it always has, twist or not
+        {-9, -5, true, true},   // 4 dB above the weaker tone
     };
     for (const TCase &c : cases) {
         for (int low = 0; low < 4; ++low) {
             for (int high = 4; high < 8; ++high) {
                 for (int bin = 3; bin <= 43; ++bin) {
-                    if (BesideKeyTone(bin, low, high)) {
+                    // Beside the other keypad tones the group check speaks (below); a bin just
+                    // outside the near zone still has its main lobe in it.
+                    if (BesideKeyTone(bin, low, high) || NearKeypadTone(bin * BinWidth) ||
+                        BesideKeyTone(bin, low, high, 6.5) != BesideKeyTone(bin, low, high, 5.5)) {
                         continue;
                     }
                     SCOPED_TRACE(testing::Message()
                                  << "third " << c.ThirdDb << " dB, weaker " << c.WeakDb
                                  << " dB, tones " << low << "," << high << " bin " << bin);
-                    const TBlock block({{ToneFrequencies[low], 0.4},
-                                        {ToneFrequencies[high], 0.4 * Db(c.WeakDb)},
-                                        {bin * BinWidth, 0.4 * Db(c.ThirdDb)}});
-                    EXPECT_EQ(block.Rejects(low, high), c.Rejected);
+                    const TBlock block({{ToneFrequencies[low], 0.25},
+                                        {ToneFrequencies[high], 0.25 * Db(c.WeakDb)},
+                                        {bin * BinWidth, 0.25 * Db(c.ThirdDb)}});
+                    EXPECT_EQ(block.Rejects(low, high),
+                              BesideKeyTone(bin, low, high, 5.5) ? c.RejectedNear : c.RejectedFar);
                 }
             }
         }
@@ -133,6 +142,7 @@ TEST(StrictCheckTest, EachCheckEitherSideOfItsEdge) {
         bool Rejected;
     };
     const double k = 0.3;
+    const double f = 0.25; // room for a component louder than the key
     // 234.4, 468.8, 1031.25 and 1875 Hz fall on bin centres, well away from every keypad tone.
     const TCase cases[] = {
         {"third -2 dB under the stronger tone",
@@ -178,6 +188,21 @@ TEST(StrictCheckTest, EachCheckEitherSideOfItsEdge) {
          false},
         {"1336 Hz at -4 dB", {{697, k}, {1209, k}, {1336, k * Db(-4)}}, true},
         {"1336 Hz at -6 dB", {{697, k}, {1209, k}, {1336, k * Db(-6)}}, false},
+        {"1633 Hz 2 dB under the weaker 1209 Hz, nothing else near: two column tones",
+         {{697, k}, {1209, k * Db(-9)}, {1633, k * Db(-11)}},
+         true},
+        {"1633 Hz 4 dB under the weaker 1209 Hz",
+         {{697, k}, {1209, k * Db(-9)}, {1633, k * Db(-13)}},
+         false},
+        {"a formant at 234.4 Hz 2 dB over both tones, groups clean",
+         {{697, f}, {1209, f}, {234.375, f * Db(2)}},
+         false},
+        {"the formant with 770 Hz 10 dB under 697 Hz: groups not clean enough",
+         {{697, f}, {1209, f}, {234.375, f * Db(2)}, {770, f * Db(-10)}},
+         true},
+        {"the formant with a harmonic at 1031.25 Hz, 178 Hz under 1209 Hz, at -5 dB",
+         {{697, f}, {1209, f}, {234.375, f * Db(2)}, {1031.25, f * Db(-5)}},
+         true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -188,24 +213,31 @@ TEST(StrictCheckTest, EachCheckEitherSideOfItsEdge) {
 TEST(StrictCheckTest, DecidesAsThePlainWindowedSpectrumJustEitherSideOfEachEdge) {
     struct TEdge {
         double Db;     // the edge: the third component's power against the stronger key tone
+                       // (the weaker one away from the tones)
         double WeakDb; // the key's column tone against its row tone
+        bool Near;     // the third component within 4.5 bins of a key tone, or beyond 6.5
     };
-    // A balanced key passes its own checks, so only the 3 dB edge counts; with its column tone
-    // 9 dB down, anything over the 7 dB edge is also over the weaker tone.
-    for (const TEdge edge : {TEdge{-3, 0}, TEdge{-7, -9}}) {
+    // Beside the key's tones: a balanced key passes its own checks, so only the 3 dB edge counts;
+    // with its column tone 9 dB down, anything over the 7 dB edge is also over the weaker tone.
+    // Away from them the edge is 3 dB above the weaker tone.
+    for (const TEdge edge : {TEdge{-3, 0, true}, TEdge{-7, -9, true}, TEdge{3, -9, false}}) {
+        const bool weaker = !edge.Near;
         const double ratioAtEdge = std::pow(10.0, edge.Db / 10.0);
         int key = 0;
         for (double f = 60.0; f < 2200.0; f += 13.7, ++key) {
             const int low = key % 4;
             const int high = 4 + key / 4 % 4;
-            if (NearKeypadTone(f)) {
+            // A component between bins has its two top bins in view: well inside the near zone
+            // or well outside it.
+            if (NearKeypadTone(f) || BesideKeyTone(f / BinWidth, low, high, 4.5) != edge.Near ||
+                BesideKeyTone(f / BinWidth, low, high, 6.5) != edge.Near) {
                 continue;
             }
             const std::vector<TTone> tones = {{ToneFrequencies[low], 0.3},
                                               {ToneFrequencies[high], 0.3 * Db(edge.WeakDb)}};
             std::vector<TTone> probeTones = tones;
             probeTones.push_back({f, 0.1});
-            const double probe = OtherToKeyRatio(TBlock(probeTones), low, high);
+            const double probe = OtherToKeyRatio(TBlock(probeTones), low, high, weaker);
             for (double offsetDb : {-0.3, 0.3}) {
                 // The third tone dominates the other bins, so scaling it puts the block just
                 // below or just above the edge.
@@ -213,7 +245,7 @@ TEST(StrictCheckTest, DecidesAsThePlainWindowedSpectrumJustEitherSideOfEachEdge)
                 blockTones.push_back(
                     {f, std::min(0.4, 0.1 * std::sqrt(ratioAtEdge / probe) * Db(offsetDb))});
                 const TBlock block(blockTones);
-                const double ratio = OtherToKeyRatio(block, low, high) / ratioAtEdge;
+                const double ratio = OtherToKeyRatio(block, low, high, weaker) / ratioAtEdge;
                 if (std::abs(10.0 * std::log10(ratio)) < 0.05) {
                     continue;
                 }

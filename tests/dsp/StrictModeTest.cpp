@@ -67,6 +67,17 @@ TEST(StrictModeTest, KeysOverAVoiceTenDbBelowAreWritten) {
     EXPECT_EQ(DecodeKeys(signal, false, true), AllKeys + AllKeys);
 }
 
+TEST(StrictModeTest, KeysOverAVowelLouderThanThemAwayFromTheirTonesAreWritten) {
+    // A low voice (90 to 110 Hz) whose third harmonic, 270 to 330 Hz, peaks about 1 dB over each
+    // key tone in every syllable, its other harmonics 20 dB lower.
+    const std::vector<int> harmonics = {1, 2, 3, 4, 5, 6};
+    const std::vector<double> levels = {-20, -20, 0, -20, -26, -26};
+    TSignal signal = KeySequence(AllKeys + AllKeys, 0.05, 0.05);
+    Mix(signal, Voiced(static_cast<double>(signal.size()) / SynthRate, 90, 110, harmonics, levels,
+                       TKeyShape{}.Amplitude * Db(-6), 0.3));
+    EXPECT_EQ(DecodeKeys(signal, false, true), AllKeys + AllKeys);
+}
+
 TEST(StrictModeTest, VoicedSoundWhoseHarmonicsPassAKeysTonesIsNoKey) {
     // Harmonics 4 and 7 of a pitch gliding from 165 to 185 Hz pass 697 and 1209 Hz together (the
     // key 1), with the other harmonics of a voice 4 to 14 dB below the stronger: far enough from
