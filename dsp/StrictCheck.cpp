@@ -135,6 +135,8 @@ bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
     const double strong = 2.0 * std::max(lowPower, highPower);
     const double weak = 2.0 * std::min(lowPower, highPower);
     const std::array<double, 8> groups = GroupPowers(windowed.data());
+    // Rows are not compared here: a row tone a little off pitch, in a window it only partly
+    // fills, spreads into its neighbour 73 to 89 Hz away.
     for (int column = 4; column < 8; ++column) {
         if (column != highIndex && groups[column] >= RejectRatio * groups[highIndex]) {
             return true;

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
-// True when a tone of the key's row or column group (lowIndex 0..3, highIndex 4..7) other than its
-// own comes within 5 dB of it (GroupCheck). Otherwise false when nothing between 140 Hz and 2 kHz,
-// apart from the key's tones, comes within 7 dB of the stronger of them, or when that component
-// is at least 3 dB below the stronger tone and 1 dB below the weaker and the key's tones hold at
-// least 75 % of the energy in that band. A louder component passes only when it is at most 3 dB
-// above the weaker tone, nothing within 258 Hz of either tone comes within 7 dB of the stronger,
-// and each tone stands 12 dB above the other tones of its group.
+// True when another column tone comes within 3 dB of the key's column tone (highIndex 4..7; a
+// codec that loses the column tone leaves what sounds beside it). Otherwise false when nothing
+// between 140 Hz and 2 kHz, apart from the key's tones, comes within 7 dB of the stronger of them.
+// When something does, false only if the key still stands out as only a key does: that component
+// at least 3 dB below the stronger tone and 1 dB below the weaker, the key's tones holding at
+// least 75 % of the energy in that band, and each 5 dB above the other tones of its group
+// (lowIndex 0..3, GroupCheck); or, for a louder component, that one at most 3 dB above the weaker
+// tone, nothing within 258 Hz of either tone within 7 dB of the stronger, and each tone 12 dB
+// above the other tones of its group.
 bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
                       const double *sineSums, const double *cosineSums);
