@@ -1,6 +1,9 @@
-// Eleven Goertzel filters a percent apart around each key tone on a Hann-windowed
-// 2048-sample span; the tone's deviation is the strongest filter refined by a
-// parabola through the logarithms of its power and its neighbours'.
+// Eleven Goertzel filters a percent apart around each key tone on the stretch of
+// the 2048-sample span where both tones sound (each at half its level or more),
+// Hann-windowed over that stretch alone: a tone that fills only part of the span
+// is measured where it is, without the edges where it starts or stops. The
+// tone's deviation is the strongest filter refined by a parabola through the
+// logarithms of its power and its neighbours'.
 #include "dsp/FrequencyCheck.h"
 
 #include "dsp/Block.h"
@@ -11,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -18,28 +22,20 @@ constexpr int Filters = 2 * DeviationSteps + 1; // filters per tone
 constexpr int Lanes = 24;                       // both tones' filters, padded to whole quads
 constexpr int Quads = Lanes / 4;
 constexpr double TwoPi = 6.283185307179586477;
-constexpr double TinyPower = 1e-300; // keeps the logarithm finite on silence
-
-// The periodic Hann window of the span, divided by FullScale.
-const std::array<double, CheckedSamples> &Window() {
-    static const auto window = [] {
-        std::array<double, CheckedSamples> w;
-        for (int n = 0; n < CheckedSamples; ++n) {
-            w[n] = (0.5 - 0.5 * std::cos(TwoPi * n / CheckedSamples)) / FullScale;
-        }
-        return w;
-    }();
-    return window;
-}
+constexpr double TinyPower = 1e-300;           // keeps the logarithm finite on silence
+constexpr int SumLength = 161;                 // the envelopes' three running sums: 10 ms in all
+constexpr int Reach = 3 * (SumLength - 1) / 2; // 240: samples either side an envelope covers
+constexpr double EdgeShare = 0.5;              // a tone sounds at half its level or more
+constexpr int ShortestStretch = 480; // a shorter stretch is too short to tell: the whole span
 
 double FilterFrequency(double f0, int j) { return f0 * (1.0 + j / 100.0); }
 
 // |sum of x[n] e^(-i 2 pi f n / rate)|^2 of every lane's frequency, all lanes side by side.
-OMBREL_HOT_LOOP void GoertzelPowers(const double *x, const double (&coefficient)[Lanes],
+OMBREL_HOT_LOOP void GoertzelPowers(const double *x, int length, const double (&coefficient)[Lanes],
                                     double (&power)[Lanes]) {
     TQuad c[Quads], s1[Quads] = {}, s2[Quads] = {};
     std::memcpy(c, coefficient, sizeof c); // no LoadQuad here, see OMBREL_HOT_LOOP
-    for (int n = 0; n < CheckedSamples; ++n) {
+    for (int n = 0; n < length; ++n) {
         for (int q = 0; q < Quads; ++q) {
             const TQuad s = x[n] + c[q] * s1[q] - s2[q];
             s2[q] = s1[q];
@@ -83,28 +79,102 @@ bool Refused(const std::optional<double> &deviation) {
     return !deviation || std::fabs(*deviation) > AllowedDeviation;
 }
 
+using TSpanValues = std::array<double, CheckedSamples>;
+
+// env[n] := the amplitude of the tone at hz around x[n], for n from Reach to CheckedSamples - Reach
+// - 1, by complex demodulation and three running sums; held at the first and last value outside.
+void Envelope(const TSpanValues &x, double hz, TSpanValues &env) {
+    TSpanValues re, im;
+    const double step = TwoPi * hz / BlockRate;
+    for (int n = 0; n < CheckedSamples; ++n) {
+        re[n] = x[n] * std::cos(step * n);
+        im[n] = -x[n] * std::sin(step * n);
+    }
+    int length = CheckedSamples;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (TSpanValues *v : {&re, &im}) {
+            TSpanValues &a = *v;
+            double sum = 0.0;
+            for (int k = 0; k < SumLength; ++k) {
+                sum += a[k];
+            }
+            for (int i = 0; i + SumLength <= length; ++i) {
+                const double first = a[i];
+                a[i] = sum;
+                if (i + SumLength < length) {
+                    sum += a[i + SumLength] - first;
+                }
+            }
+        }
+        length -= SumLength - 1;
+    }
+    for (int n = 0; n < CheckedSamples; ++n) {
+        const int i = std::clamp(n - Reach, 0, length - 1);
+        env[n] = std::hypot(re[i], im[i]);
+    }
+}
+
+// The stretch from..to of x where both tones stand at half their largest level in x or more:
+// the longest such run, taken to the span's end where it reaches the last point an envelope
+// covers; the whole span when that run is too short to tell.
+std::pair<int, int> SoundingStretch(const TSpanValues &x, double lowHz, double highHz) {
+    TSpanValues low, high;
+    Envelope(x, lowHz, low);
+    Envelope(x, highHz, high);
+    const double lowHalf = EdgeShare * *std::max_element(low.begin(), low.end());
+    const double highHalf = EdgeShare * *std::max_element(high.begin(), high.end());
+    int bestFrom = 0, bestTo = 0;
+    for (int n = Reach; n < CheckedSamples - Reach;) {
+        if (low[n] < lowHalf || high[n] < highHalf) {
+            ++n;
+            continue;
+        }
+        int end = n;
+        while (end < CheckedSamples - Reach && low[end] >= lowHalf && high[end] >= highHalf) {
+            ++end;
+        }
+        const int from = n == Reach ? 0 : n;
+        const int to = end == CheckedSamples - Reach ? CheckedSamples : end;
+        if (to - from > bestTo - bestFrom) {
+            bestFrom = from;
+            bestTo = to;
+        }
+        n = end;
+    }
+    if (bestTo - bestFrom < ShortestStretch) {
+        return {0, CheckedSamples};
+    }
+    return {bestFrom, bestTo};
+}
+
 } // namespace
 
 std::optional<double> ToneDeviation(const double *windowed, double f0) {
     double coefficient[Lanes] = {};
     FillCoefficients(f0, coefficient);
     double power[Lanes];
-    GoertzelPowers(windowed, coefficient, power);
+    GoertzelPowers(windowed, CheckedSamples, coefficient, power);
     return DeviationOfPowers(power);
 }
 
 bool FrequencyCheckRejects(const std::int16_t *earlier, const std::int16_t *later, int lowIndex,
                            int highIndex) {
-    const auto &w = Window();
     std::array<double, CheckedSamples> x;
     for (int n = 0; n < BlockSamples; ++n) {
-        x[n] = earlier[n] * w[n];
-        x[BlockSamples + n] = later[n] * w[BlockSamples + n];
+        x[n] = earlier[n] / FullScale;
+        x[BlockSamples + n] = later[n] / FullScale;
+    }
+    const auto [from, to] =
+        SoundingStretch(x, ToneFrequencies[lowIndex], ToneFrequencies[highIndex]);
+    const int length = to - from;
+    std::array<double, CheckedSamples> windowed;
+    for (int n = 0; n < length; ++n) {
+        windowed[n] = x[from + n] * (0.5 - 0.5 * std::cos(TwoPi * n / length));
     }
     double coefficient[Lanes] = {};
     FillCoefficients(ToneFrequencies[lowIndex], coefficient);
     FillCoefficients(ToneFrequencies[highIndex], coefficient + Filters);
     double power[Lanes];
-    GoertzelPowers(x.data(), coefficient, power);
+    GoertzelPowers(windowed.data(), length, coefficient, power);
     return Refused(DeviationOfPowers(power)) || Refused(DeviationOfPowers(power + Filters));
 }

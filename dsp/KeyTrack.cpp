@@ -3,6 +3,11 @@
 // starts or stops), then a walk from the loudest point of both tones outwards.
 // Codecs make a tone's level wander, so the walk follows it down to a quarter
 // of its reference; the edges are then placed at half the level beside them.
+// Noise as loud as that quarter keeps a tone's envelope up after the tone has
+// stopped, so a tone also has to stand out of the floor: the median envelope
+// at three frequencies that no key uses (a median, so that speech or a hum at
+// one of them does not hide a key), smoothed over 20 ms so that key tones and
+// the spread of their abrupt edges barely reach it.
 #include "dsp/KeyTrack.h"
 
 #include "dsp/Block.h"
@@ -13,6 +18,11 @@
 namespace {
 
 constexpr int SumLength = (2 * EnvelopeReach) / 3 + 1; // 161: three sums reach 240 either side
+constexpr int GuardSumLength = 2 * SumLength - 1;      // 321: three sums reach 480
+constexpr int GuardOffset = 3 * (GuardSumLength - SumLength) / 2; // 240: its points start later
+// Noise reads sqrt(2) times weaker through the guards' smoothing than through the tones'.
+const double GuardToTone = std::sqrt(static_cast<double>(GuardSumLength) / SumLength);
+constexpr int FloorSpread = 160;      // the floor is the least of the median 3.3 ms either side
 constexpr double PresentShare = 0.25; // a quarter of the reference amplitude: still sounding
 constexpr double EdgeShare = 0.5;     // half the level beside an edge: the edge itself
 constexpr int FirstLookBack = 2048;   // the look back starts with this
@@ -20,37 +30,40 @@ constexpr int RenormaliseEvery = 256; // samples between exact phasors
 constexpr int HeldSamples = 480;      // a tone's level is what it holds for 10 ms
 constexpr int HeldStep = 16;          // the points looked at for that level
 constexpr double TwoPi = 6.283185307179586477;
+// Below, between and above the two groups of key tones, at least 134 Hz from every one.
+constexpr double GuardHz[3] = {500.0, 1075.0, 1850.0};
+constexpr double StandOutFactor = 2.5; // a tone stands out of the floor by 8 dB or more
 
 static_assert(3 * (SumLength - 1) == 2 * EnvelopeReach);
 
-// x[i] := the sum of x[i .. i + SumLength - 1], in place, for the first count - SumLength + 1
-// values; returns that count (0 when x is shorter than one sum).
-std::size_t RunningSum(std::vector<double> &x, std::size_t count) {
-    if (count < static_cast<std::size_t>(SumLength)) {
+// x[i] := the sum of x[i .. i + length - 1], in place, for the first count - length + 1 values;
+// returns that count (0 when x is shorter than one sum).
+std::size_t RunningSum(std::vector<double> &x, std::size_t count, std::size_t length) {
+    if (count < length) {
         return 0;
     }
     double sum = 0.0;
-    for (int k = 0; k < SumLength; ++k) {
+    for (std::size_t k = 0; k < length; ++k) {
         sum += x[k];
     }
-    const std::size_t out = count - SumLength + 1;
+    const std::size_t out = count - length + 1;
     for (std::size_t i = 0; i < out; ++i) {
         const double first = x[i];
         x[i] = sum;
-        if (i + SumLength < count) {
-            sum += x[i + SumLength] - first;
+        if (i + length < count) {
+            sum += x[i + length] - first;
         }
     }
     return out;
 }
 
-// out[i] := the amplitude of the tone at hz around x[i + EnvelopeReach], for every i from 0 to
-// count - 2 EnvelopeReach (empty when count is shorter); smoothing symmetric, about 10 ms long.
-// re and im are scratch.
-void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::vector<double> &out,
-                  std::vector<double> &re, std::vector<double> &im) {
+// out[i] := the amplitude of the tone at hz around x[i + 3 (sumLength - 1) / 2], for every i from
+// 0 to count - 3 (sumLength - 1) (empty when count is shorter), smoothed by three running sums of
+// sumLength samples. re and im are scratch.
+void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::size_t sumLength,
+                  std::vector<double> &out, std::vector<double> &re, std::vector<double> &im) {
     out.clear();
-    if (count <= static_cast<std::size_t>(2 * EnvelopeReach)) {
+    if (count <= 3 * (sumLength - 1)) {
         return;
     }
     // The tone moved down to 0 Hz: x times e^(-i step n), the phasor turned by a rotation and
@@ -74,13 +87,14 @@ void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::vect
     }
     std::size_t length = count;
     for (int pass = 0; pass < 3; ++pass) {
-        RunningSum(re, length);
-        length = RunningSum(im, length);
+        RunningSum(re, length, sumLength);
+        length = RunningSum(im, length, sumLength);
     }
-    constexpr double Scale = 2.0 / (1.0 * SumLength * SumLength * SumLength);
+    const double sums = static_cast<double>(sumLength);
+    const double scale = 2.0 / (sums * sums * sums);
     out.resize(length);
     for (std::size_t i = 0; i < length; ++i) {
-        out[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]) * Scale;
+        out[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]) * scale;
     }
 }
 
@@ -110,8 +124,13 @@ TTrackScratch::TTrackScratch() {
     Samples.reserve(Longest);
     Re.reserve(Longest);
     Im.reserve(Longest);
-    Env[0].reserve(Longest);
-    Env[1].reserve(Longest);
+    for (std::vector<double> &env : Env) {
+        env.reserve(Longest);
+    }
+    for (std::vector<double> &guard : Guard) {
+        guard.reserve(Longest);
+    }
+    Floor.reserve(Longest);
 }
 
 void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to) {
@@ -119,13 +138,47 @@ void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std:
     s.Samples.resize(static_cast<std::size_t>(to - from + 2 * EnvelopeReach));
     history.Copy(from - EnvelopeReach, to + EnvelopeReach, s.Samples.data());
     for (int t = 0; t < 2; ++t) {
-        ToneEnvelope(s.Samples.data(), s.Samples.size(), Hz[t], s.Env[t], s.Re, s.Im);
+        ToneEnvelope(s.Samples.data(), s.Samples.size(), Hz[t], SumLength, s.Env[t], s.Re, s.Im);
     }
+    for (int g = 0; g < 3; ++g) {
+        ToneEnvelope(s.Samples.data(), s.Samples.size(), GuardHz[g], GuardSumLength, s.Guard[g],
+                     s.Re, s.Im);
+    }
+    // The floor at every point of Env: the median of the guards, then the least of it 3.3 ms
+    // before, at and after the point, so that a codec's burst at a tone's edge is not a floor;
+    // held at the first and last value where the guards' longer smoothing covers fewer points.
+    const std::size_t guards = s.Guard[0].size();
+    s.Re.resize(guards);
+    for (std::size_t g = 0; g < guards; ++g) {
+        const double a = s.Guard[0][g], b = s.Guard[1][g], c = s.Guard[2][g];
+        s.Re[g] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+    }
+    s.Floor.resize(s.Env[0].size());
+    for (std::size_t i = 0; i < s.Floor.size(); ++i) {
+        if (guards == 0) {
+            s.Floor[i] = 0.0;
+            continue;
+        }
+        const auto median = [&](std::ptrdiff_t g) {
+            return s.Re[static_cast<std::size_t>(
+                std::clamp<std::ptrdiff_t>(g, 0, static_cast<std::ptrdiff_t>(guards) - 1))];
+        };
+        const std::ptrdiff_t g = static_cast<std::ptrdiff_t>(i) - GuardOffset;
+        s.Floor[i] =
+            GuardToTone * std::min({median(g - FloorSpread), median(g), median(g + FloorSpread)});
+    }
+}
+
+bool TKeyTrack::StandOut(std::size_t i) const {
+    const auto &env = Scratch->Env;
+    const double floor = StandOutFactor * Scratch->Floor[i];
+    return env[0][i] >= floor && env[1][i] >= floor;
 }
 
 bool TKeyTrack::Present(std::size_t i) const {
     const auto &env = Scratch->Env;
-    return env[0][i] >= PresentShare * Reference[0] && env[1][i] >= PresentShare * Reference[1];
+    return env[0][i] >= PresentShare * Reference[0] && env[1][i] >= PresentShare * Reference[1] &&
+           StandOut(i);
 }
 
 bool TKeyTrack::Begin(const TSampleHistory &history, std::int64_t from, std::int64_t to) {
@@ -153,7 +206,7 @@ bool TKeyTrack::Begin(const TSampleHistory &history, std::int64_t from, std::int
         for (std::int64_t p = from; p < to; ++p) {
             const double share =
                 std::min(env[0][at(p)] / Reference[0], env[1][at(p)] / Reference[1]);
-            if (share > best) {
+            if (share > best && StandOut(at(p))) {
                 best = share;
                 anchor = p;
             }

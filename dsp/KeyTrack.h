@@ -1,7 +1,8 @@
 // Where a key's two tones begin and end in the recorded signal, to the sample
 // rather than the block: each tone's amplitude envelope is followed while it
-// stays above a quarter of its level where the key was detected (short dips
-// bridged), and the edges are where it crosses half its level beside them.
+// stays above a quarter of its level where the key was detected and stands out
+// of the signal at frequencies no key uses (short dips bridged), and the edges
+// are where it crosses half its level beside them.
 #pragma once
 
 #include "dsp/SampleHistory.h"
@@ -21,6 +22,8 @@ struct TTrackScratch {
     std::vector<std::int16_t> Samples; // samples around the points looked at
     std::vector<double> Re, Im;        // the samples moved down by a tone's frequency
     std::vector<double> Env[2];        // envelopes of the two tones
+    std::vector<double> Guard[3];      // envelopes at frequencies no key uses
+    std::vector<double> Floor;         // their median at the points of Env
 };
 
 class TKeyTrack {
@@ -30,7 +33,7 @@ class TKeyTrack {
         : Hz{lowHz, highHz}, Scratch(&scratch) {}
 
     // Finds the tones sounding together in samples from..to and looks back to where they began;
-    // false when they never sound together there.
+    // false when they never sound together there, standing out of the floor.
     bool Begin(const TSampleHistory &history, std::int64_t from, std::int64_t to);
     // Follows the tones into the samples recorded since; does nothing once they ended.
     void Advance(const TSampleHistory &history);
@@ -46,7 +49,9 @@ class TKeyTrack {
     // Envelopes of both tones for the points from..to into the scratch's Env (the samples around
     // them must be kept, or lie before the first).
     void Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to);
-    // True when both tones stand at a quarter of their reference or more at point index i of Env.
+    // True when both tones stand out of the floor at point index i of Env.
+    bool StandOut(std::size_t i) const;
+    // True when both tones stand out and at a quarter of their reference or more at point index i.
     bool Present(std::size_t i) const;
     // The half-level edge of both tones near the followed stretch's start (rising) or end, in
     // Env whose first point is envFrom and whose points run to envTo.

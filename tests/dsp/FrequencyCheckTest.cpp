@@ -163,3 +163,48 @@ TEST(FrequencyCheckTest, NoteWithItsOctaveNearAKeyIsRefused) {
         EXPECT_EQ(DecodeKeys(signal, false, true), "");
     }
 }
+
+TEST(FrequencyCheckTest, KeysBeyond3PercentAreRefusedWhateverTheirLengthAndStart) {
+    // Each tone off in turn, in the four keys that use it, for keys of 30 to 200 ms starting
+    // anywhere in a block, at equal levels and with the column tone 6 dB louder: from 3.2 %
+    // off none is written; within +-(1.5 % + 2 Hz) all from 40 ms are.
+    const double within = 1.0; // stands for 1.5 % + 2 Hz, worked out per tone
+    const double offsets[] = {-3.5, -3.2, 3.2, 3.5, within, -within};
+    for (int tone = 0; tone < 8; ++tone) {
+        for (const double percent : offsets) {
+            for (const double seconds : {0.03, 0.04, 0.2}) {
+                for (const double lead : {0.0, 0.0053, 0.011, 0.0187}) {
+                    for (const double twist : {1.0, 2.0}) {
+                        const double f0 = ToneFrequencies[tone];
+                        const double factor = std::fabs(percent) == within
+                                                  ? 1 + percent * (0.015 + 2 / f0)
+                                                  : 1 + percent / 100;
+                        SCOPED_TRACE(testing::Message()
+                                     << f0 << " Hz x" << factor << " " << seconds << " s lead "
+                                     << lead << " twist " << twist);
+                        TSignal signal = Pause(lead);
+                        std::string keys;
+                        for (const char key : AllKeys) {
+                            auto [low, high] = KeyFrequencies(key);
+                            if (low != f0 && high != f0) {
+                                continue;
+                            }
+                            (low == f0 ? low : high) *= factor;
+                            keys += key;
+                            Append(signal, TonePair(low, high, 8000, 8000 * twist, seconds));
+                            Append(signal, Pause(0.08));
+                        }
+                        const std::string strict = DecodeKeys(signal, false, true);
+                        if (std::fabs(percent) == within) {
+                            if (seconds >= 0.04) {
+                                EXPECT_EQ(strict, keys);
+                            }
+                        } else {
+                            EXPECT_EQ(strict, "");
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -45,8 +47,12 @@ std::vector<TKeyMeasurement> Measured(const TSignal &signal, bool strict) {
     for (int b = 0; b < 100 || !measure.Settled(); ++b) {
         feed(TBlockSamples{});
     }
-    const std::size_t keys =
-        host.Text.find(' ') == std::string::npos ? host.Text.size() - 1 : host.Text.find(' ') - 1;
+    // The transcript's keys: each line's text between '>' and its stamp.
+    std::size_t keys = 0;
+    for (std::size_t at = host.Text.find('>'); at != std::string::npos;
+         at = host.Text.find('>', at + 1)) {
+        keys += std::min(host.Text.find_first_of(" \n", at + 1), host.Text.size()) - at - 1;
+    }
     EXPECT_EQ(out.size(), keys) << host.Text;
     return out;
 }
@@ -81,5 +87,38 @@ TEST(KeyMeasureTest, KeyAtTheFirstSampleStartsThere) {
         ASSERT_EQ(keys.size(), 1U);
         EXPECT_NEAR(keys[0].StartMs.value_or(-100), 0, 3.0);
         EXPECT_NEAR(keys[0].DurationMs.value_or(-100), 100, 3.0);
+    }
+}
+
+TEST(KeyMeasureTest, WeakKeyEndsWhereLouderNoiseBegins) {
+    // A key at -40 dBFS per tone, then noise that is louder than its tones at their own
+    // frequencies, with a key in it: the first key's tones end with the key, not with the noise.
+    struct TCase {
+        double NoiseDbfs, GapSeconds;
+        std::uint32_t Seed;
+    };
+    const TCase cases[] = {{-20, 0, 1}, {-20, 0, 2}, {-30, 0, 3}, {-20, 0.02, 4}};
+    const double fullScale = 32767;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.NoiseDbfs << " dBFS, gap " << c.GapSeconds);
+        TSignal signal = Pause(0.1);
+        Append(signal, Key('1', 0.1, {.Amplitude = fullScale * 0.01}));
+        Append(signal, Pause(c.GapSeconds));
+        TSignal noisy = Pause(1.0);
+        Append(noisy, Key('5', 0.1, {.Amplitude = fullScale * 0.1}));
+        Append(noisy, Pause(2.0));
+        AddWhiteNoise(noisy, fullScale * std::pow(10.0, c.NoiseDbfs / 20), c.Seed);
+        Append(signal, noisy);
+        const std::vector<TKeyMeasurement> keys = Measured(signal, false);
+        ASSERT_EQ(keys.size(), 2U);
+        const TKeyMeasurement &m = keys[0];
+        EXPECT_EQ(m.Key, '1');
+        EXPECT_NEAR(m.StartMs.value_or(0), 100, 3);
+        EXPECT_NEAR(m.DurationMs.value_or(0), 100, 4);
+        EXPECT_NEAR(m.LowHz.value_or(0), 697, 1);
+        EXPECT_NEAR(m.HighHz.value_or(0), 1209, 1);
+        EXPECT_NEAR(m.LowDbfs.value_or(0), -40, 0.5);
+        EXPECT_NEAR(m.HighDbfs.value_or(0), -40, 0.5);
+        EXPECT_EQ(keys[1].Key, '5');
     }
 }
