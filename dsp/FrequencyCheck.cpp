@@ -9,6 +9,7 @@
 #include "dsp/Block.h"
 #include "dsp/Quad.h"
 #include "dsp/ToneDetector.h"
+#include "dsp/ToneEnvelope.h"
 
 #include <algorithm>
 #include <array>
@@ -82,35 +83,14 @@ bool Refused(const std::optional<double> &deviation) {
 using TSpanValues = std::array<double, CheckedSamples>;
 
 // env[n] := the amplitude of the tone at hz around x[n], for n from Reach to CheckedSamples - Reach
-// - 1, by complex demodulation and three running sums; held at the first and last value outside.
+// - 1; held at the first and last value outside.
 void Envelope(const TSpanValues &x, double hz, TSpanValues &env) {
-    TSpanValues re, im;
-    const double step = TwoPi * hz / BlockRate;
+    TSpanValues values, re, im;
+    const std::size_t length =
+        ToneEnvelope(x.data(), CheckedSamples, hz, SumLength, values.data(), re.data(), im.data());
     for (int n = 0; n < CheckedSamples; ++n) {
-        re[n] = x[n] * std::cos(step * n);
-        im[n] = -x[n] * std::sin(step * n);
-    }
-    int length = CheckedSamples;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (TSpanValues *v : {&re, &im}) {
-            TSpanValues &a = *v;
-            double sum = 0.0;
-            for (int k = 0; k < SumLength; ++k) {
-                sum += a[k];
-            }
-            for (int i = 0; i + SumLength <= length; ++i) {
-                const double first = a[i];
-                a[i] = sum;
-                if (i + SumLength < length) {
-                    sum += a[i + SumLength] - first;
-                }
-            }
-        }
-        length -= SumLength - 1;
-    }
-    for (int n = 0; n < CheckedSamples; ++n) {
-        const int i = std::clamp(n - Reach, 0, length - 1);
-        env[n] = std::hypot(re[i], im[i]);
+        env[n] = values[static_cast<std::size_t>(
+            std::clamp(n - Reach, 0, static_cast<int>(length) - 1))];
     }
 }
 

@@ -11,6 +11,7 @@
 #include "dsp/KeyTrack.h"
 
 #include "dsp/Block.h"
+#include "dsp/ToneEnvelope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,6 @@ constexpr int FloorSpread = 160;      // the floor is the least of the median 3.
 constexpr double PresentShare = 0.25; // a quarter of the reference amplitude: still sounding
 constexpr double EdgeShare = 0.5;     // half the level beside an edge: the edge itself
 constexpr int FirstLookBack = 2048;   // the look back starts with this
-constexpr int RenormaliseEvery = 256; // samples between exact phasors
 constexpr int HeldSamples = 480;      // a tone's level is what it holds for 10 ms
 constexpr int HeldStep = 16;          // the points looked at for that level
 constexpr double TwoPi = 6.283185307179586477;
@@ -35,68 +35,6 @@ constexpr double GuardHz[3] = {500.0, 1075.0, 1850.0};
 constexpr double StandOutFactor = 2.5; // a tone stands out of the floor by 8 dB or more
 
 static_assert(3 * (SumLength - 1) == 2 * EnvelopeReach);
-
-// x[i] := the sum of x[i .. i + length - 1], in place, for the first count - length + 1 values;
-// returns that count (0 when x is shorter than one sum).
-std::size_t RunningSum(std::vector<double> &x, std::size_t count, std::size_t length) {
-    if (count < length) {
-        return 0;
-    }
-    double sum = 0.0;
-    for (std::size_t k = 0; k < length; ++k) {
-        sum += x[k];
-    }
-    const std::size_t out = count - length + 1;
-    for (std::size_t i = 0; i < out; ++i) {
-        const double first = x[i];
-        x[i] = sum;
-        if (i + length < count) {
-            sum += x[i + length] - first;
-        }
-    }
-    return out;
-}
-
-// out[i] := the amplitude of the tone at hz around x[i + 3 (sumLength - 1) / 2], for every i from
-// 0 to count - 3 (sumLength - 1) (empty when count is shorter), smoothed by three running sums of
-// sumLength samples. re and im are scratch.
-void ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::size_t sumLength,
-                  std::vector<double> &out, std::vector<double> &re, std::vector<double> &im) {
-    out.clear();
-    if (count <= 3 * (sumLength - 1)) {
-        return;
-    }
-    // The tone moved down to 0 Hz: x times e^(-i step n), the phasor turned by a rotation and
-    // set afresh now and then so that its length stays 1.
-    const double step = TwoPi * hz / BlockRate;
-    const double turnRe = std::cos(step), turnIm = -std::sin(step);
-    re.resize(count);
-    im.resize(count);
-    double pRe = 1.0, pIm = 0.0;
-    for (std::size_t n = 0; n < count; ++n) {
-        if (n % RenormaliseEvery == 0) {
-            const double angle = step * static_cast<double>(n);
-            pRe = std::cos(angle);
-            pIm = -std::sin(angle);
-        }
-        re[n] = x[n] * pRe;
-        im[n] = x[n] * pIm;
-        const double nextRe = pRe * turnRe - pIm * turnIm;
-        pIm = pRe * turnIm + pIm * turnRe;
-        pRe = nextRe;
-    }
-    std::size_t length = count;
-    for (int pass = 0; pass < 3; ++pass) {
-        RunningSum(re, length, sumLength);
-        length = RunningSum(im, length, sumLength);
-    }
-    const double sums = static_cast<double>(sumLength);
-    const double scale = 2.0 / (sums * sums * sums);
-    out.resize(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        out[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]) * scale;
-    }
-}
 
 // The highest level env holds for HeldSamples somewhere in from..to (the largest where the stretch
 // is shorter): a codec's overshoot at a tone's onset is not its level.
@@ -137,12 +75,20 @@ void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std:
     TTrackScratch &s = *Scratch;
     s.Samples.resize(static_cast<std::size_t>(to - from + 2 * EnvelopeReach));
     history.Copy(from - EnvelopeReach, to + EnvelopeReach, s.Samples.data());
+    const std::size_t count = s.Samples.size();
+    s.Re.resize(count);
+    s.Im.resize(count);
+    // Each envelope into out, sized to the values it holds (within the reserved capacity).
+    const auto envelope = [&](double hz, std::size_t sumLength, std::vector<double> &out) {
+        out.resize(count);
+        out.resize(ToneEnvelope(s.Samples.data(), count, hz, sumLength, out.data(), s.Re.data(),
+                                s.Im.data()));
+    };
     for (int t = 0; t < 2; ++t) {
-        ToneEnvelope(s.Samples.data(), s.Samples.size(), Hz[t], SumLength, s.Env[t], s.Re, s.Im);
+        envelope(Hz[t], SumLength, s.Env[t]);
     }
     for (int g = 0; g < 3; ++g) {
-        ToneEnvelope(s.Samples.data(), s.Samples.size(), GuardHz[g], GuardSumLength, s.Guard[g],
-                     s.Re, s.Im);
+        envelope(GuardHz[g], GuardSumLength, s.Guard[g]);
     }
     // The floor at every point of Env: the median of the guards, then the least of it 3.3 ms
     // before, at and after the point, so that a codec's burst at a tone's edge is not a floor;
