@@ -107,10 +107,9 @@ TEST(FrequencyCheckTest, EngineDropsOffPitchKeysOnlyInStrictMode) {
 }
 
 TEST(FrequencyCheckTest, EngineRefusesTonesFarOffAndKeepsRowsAt2Point9) {
-    // Each tone off in turn, in the four keys that use it. A tone that fills only part of the
-    // span the check looks at (a key starting 15 ms into a block, a louder column tone) reads
-    // up to 1 % off its true offset, and every window that would write the key is checked, so
-    // row tones up to 4.0 % high may be written; none 3.5 % low or 4.3 % high is.
+    // Each tone off in turn, in the four keys that use it, some starting 11 or 15 ms into a
+    // block or with a louder column tone: none 3.5 % low or 4.3 % high is written, and row
+    // tones 2.9 % off are from 45 ms.
     struct TCase {
         double Percent, Lead, Twist;
     };
