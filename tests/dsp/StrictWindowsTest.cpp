@@ -40,6 +40,23 @@ TSignal Interrupted(char key, double firstMs, double offMs, double secondMs) {
     return s;
 }
 
+// The key with its first loudSeconds 14 dB louder than the rest, as a codec's overshoot leaves it.
+TSignal Sinking(char key, double loudSeconds, double seconds) {
+    TSignal tone = Key(key, seconds, {.Amplitude = 16000});
+    for (std::size_t i = SamplesIn(loudSeconds); i < tone.size(); ++i) {
+        tone[i] *= 0.2;
+    }
+    return tone;
+}
+
+// The signal with quiet before and after it.
+TSignal Alone(const TSignal &signal) {
+    TSignal s = Pause(0.1);
+    Append(s, signal);
+    Append(s, Pause(0.15));
+    return s;
+}
+
 } // namespace
 
 TEST(StrictWindowsTest, BurstsShorterThan20MsAreRefusedAnd25MsAccepted) {
@@ -80,34 +97,21 @@ TEST(StrictWindowsTest, KeyWhoseOnsetOvershootsIsWritten) {
     // A codec's overshoot at the key's onset: its first 6 ms 14 dB louder than the 44 ms after.
     for (const char key : AllKeys) {
         SCOPED_TRACE(key);
-        TSignal tone = Key(key, 0.05, {.Amplitude = 16000});
-        for (std::size_t i = SamplesIn(0.006); i < tone.size(); ++i) {
-            tone[i] *= 0.2;
-        }
-        TSignal signal = Pause(0.1);
-        Append(signal, tone);
-        Append(signal, Pause(0.15));
-        EXPECT_EQ(DecodeKeys(signal, false, true), std::string(1, key));
+        EXPECT_EQ(DecodeKeys(Alone(Sinking(key, 0.006, 0.05)), false, true), std::string(1, key));
     }
 }
 
 TEST(StrictWindowsTest, ToneThatSinksAfterItsOnsetIsOneKey) {
-    // A codec's overshoot: the key's first 30 ms 14 dB louder than the 70 ms after; a tone
-    // 170 Hz under its column tone where it sinks refuses a window or two, and the windows
-    // after show the key again, weaker than where it was first written.
+    // The key's first 30 ms 14 dB louder than the 70 ms after; a tone 170 Hz under its column
+    // tone where it sinks refuses a window or two, and the windows after show the key again,
+    // weaker than where it was first written.
     for (const char key : AllKeys) {
         SCOPED_TRACE(key);
-        TSignal tone = Key(key, 0.1, {.Amplitude = 16000});
-        for (std::size_t i = SamplesIn(0.03); i < tone.size(); ++i) {
-            tone[i] *= 0.2;
-        }
+        TSignal tone = Sinking(key, 0.03, 0.1);
         TSignal beside = Pause(0.03);
         Append(beside, Tone(KeyFrequencies(key).second - 170, 6400, 0.015));
         Mix(tone, beside);
-        TSignal signal = Pause(0.1);
-        Append(signal, tone);
-        Append(signal, Pause(0.15));
-        EXPECT_EQ(DecodeKeys(signal, false, true), std::string(1, key));
+        EXPECT_EQ(DecodeKeys(Alone(tone), false, true), std::string(1, key));
     }
 }
 
