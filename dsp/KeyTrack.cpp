@@ -29,7 +29,6 @@ constexpr double EdgeShare = 0.5;     // half the level beside an edge: the edge
 constexpr int FirstLookBack = 2048;   // the look back starts with this
 constexpr int HeldSamples = 480;      // a tone's level is what it holds for 10 ms
 constexpr int HeldStep = 16;          // the points looked at for that level
-constexpr double TwoPi = 6.283185307179586477;
 // Below, between and above the two groups of key tones, at least 134 Hz from every one.
 constexpr double GuardHz[3] = {500.0, 1075.0, 1850.0};
 constexpr double StandOutFactor = 2.5; // a tone stands out of the floor by 8 dB or more
