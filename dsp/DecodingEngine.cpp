@@ -165,10 +165,17 @@ void TDecodingEngine::AnalyzeWindow(const TBlockSamples &samples, const TBlockSa
     if (const auto released = Confirm.Release(detected)) {
         write(*released);
     }
-    const char accepted = AcceptKey(detected);
+    // A key seen once, then a window that shows nothing, then the key again: a codec frame that
+    // took one of its tones for a moment. The empty window is passed over, once, so that the key
+    // is still seen in two windows; once a key is written, an empty window ends it as before.
+    const bool bridge = detected == ' ' && !Bridged && Repeats == 0 && IsKeyCharacter(Candidate);
+    const std::int64_t from = start - (Bridged ? 2 : 1) * Hop;
+    Bridged = bridge;
+    const char accepted = bridge ? ' ' : AcceptKey(detected);
     if (accepted != ' ') {
-        // Detected in this window and the one before it.
-        if (const auto confirmed = Confirm.Confirm(accepted, start - Hop, start + BlockSamples)) {
+        // Detected in this window and the one before it (or the one before the window passed
+        // over).
+        if (const auto confirmed = Confirm.Confirm(accepted, from, start + BlockSamples)) {
             write(*confirmed);
         }
     }

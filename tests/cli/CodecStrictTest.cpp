@@ -1,4 +1,4 @@
-// Strict mode on keys sent through mobile-phone codecs: 40 ms keys encoded with
+// Strict mode on keys sent through mobile-phone codecs: 40 and 50 ms keys encoded with
 // sox as GSM 06.10 and AMR-NB and decoded back, found by strict mode without
 // extra keys; same-key pairs and dips through the codec.
 #include "tests/support/DtmfSynth.h"
@@ -72,23 +72,27 @@ std::size_t Hits(const std::string &sent, const std::string &written) {
 
 } // namespace
 
-TEST(CodecStrictTest, FortyMillisecondKeysThroughGsmAndAmrNb) {
+TEST(CodecStrictTest, FortyAndFiftyMillisecondKeysThroughGsmAndAmrNb) {
     struct TCase {
         const char *Name;
         const char *Type;
         std::vector<std::string> Options;
+        double Seconds;      // each key's length, and the pause after it
         std::size_t AtLeast; // keys strict mode must find of 48
     };
+    // At 4.75 kbit/s a frame often takes most of a tone for one window of 50 ms keys: the key
+    // is still seen in the windows either side of it.
     const TCase cases[] = {
-        {"GSM 06.10", "gsm", {}, 44},
-        {"AMR-NB 4.75 kbit/s", "amr-nb", {"-C", "0"}, 32},
-        {"AMR-NB 12.2 kbit/s", "amr-nb", {"-C", "7"}, 46},
+        {"GSM 06.10, 40 ms", "gsm", {}, 0.04, 44},
+        {"AMR-NB 4.75 kbit/s, 40 ms", "amr-nb", {"-C", "0"}, 0.04, 32},
+        {"AMR-NB 12.2 kbit/s, 40 ms", "amr-nb", {"-C", "7"}, 0.04, 46},
+        {"AMR-NB 4.75 kbit/s, 50 ms", "amr-nb", {"-C", "0"}, 0.05, 47},
     };
-    TSignal keys = Pause(0.2);
-    Append(keys, KeySequence(ThreeTimesAllKeys, 0.04, 0.04, {.Amplitude = 7000}));
-    Append(keys, Pause(0.3));
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
+        TSignal keys = Pause(0.2);
+        Append(keys, KeySequence(ThreeTimesAllKeys, c.Seconds, c.Seconds, {.Amplitude = 7000}));
+        Append(keys, Pause(0.3));
         const TTempDir dir;
         const std::string received = ThroughCodec(dir, keys, c.Type, c.Options);
         const std::string faithful = KeysOf(received, false);
