@@ -5,6 +5,7 @@
 #include "dsp/DecodingEngine.h"
 
 #include "dsp/FrequencyCheck.h"
+#include "dsp/GroupCheck.h"
 #include "dsp/StrictCheck.h"
 
 #include <algorithm>
@@ -93,11 +94,15 @@ void TDecodingEngine::SetStrict(bool strict) { StrictOn = strict; }
 
 TToneRanking TDecodingEngine::RankBlock(const TBlockSamples &samples) {
     ToneSumsOfBlock = Tones().Sums(samples);
+    return RankTones(ToneLevels());
+}
+
+std::array<double, 8> TDecodingEngine::ToneLevels() const {
     std::array<double, 8> levels;
     for (int t = 0; t < 8; ++t) {
         levels[t] = LevelOfSums(ToneSumsOfBlock.S[t], ToneSumsOfBlock.C[t], BlockSamples);
     }
-    return RankTones(levels);
+    return levels;
 }
 
 void TDecodingEngine::AnalyzeBlock() {
@@ -132,18 +137,22 @@ void TDecodingEngine::AnalyzeWindows(bool agc) {
 
 void TDecodingEngine::AnalyzeWindow(const TBlockSamples &samples, const TBlockSamples &twoBack,
                                     std::int64_t start, std::int32_t peak) {
-    const TToneRanking ranking = RankBlock(samples);
-    const char found = BlockCharacter(ranking);
+    const char found = BlockCharacter(RankBlock(samples));
+    // Where the ranking sees no key, a key whose tones stand out in their own groups is looked at
+    // too: a codec that weakened one tone leaves a voice's harmonic beside the other above it.
+    const char candidate = IsKeyCharacter(found) ? found : KeyByGroups(ToneLevels());
     char detected = found;
-    if (IsKeyCharacter(detected)) {
-        const int low = std::min(ranking.FirstIndex, ranking.SecondIndex);
-        const int high = std::max(ranking.FirstIndex, ranking.SecondIndex);
+    if (IsKeyCharacter(candidate)) {
+        const auto [low, high] = KeyToneIndices(candidate);
         // The frequency check runs only on the window that would write, so a sustained
         // off-pitch tone is refused once rather than split into several keys.
-        if (StrictRejectsKey(samples.data(), low, high, ToneSumsOfBlock.S.data(),
-                             ToneSumsOfBlock.C.data()) ||
-            (WouldWrite(detected) &&
-             FrequencyCheckRejects(twoBack.data(), samples.data(), low, high))) {
+        const bool refused = StrictRejectsKey(samples.data(), low, high, ToneSumsOfBlock.S.data(),
+                                              ToneSumsOfBlock.C.data()) ||
+                             (WouldWrite(candidate) &&
+                              FrequencyCheckRejects(twoBack.data(), samples.data(), low, high));
+        if (!refused) {
+            detected = candidate;
+        } else if (candidate == found) {
             detected = ' ';
         }
     }

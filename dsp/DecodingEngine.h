@@ -80,6 +80,8 @@ class TDecodingEngine {
   private:
     // The ranked tone levels of samples; keeps their sums for LastToneSums.
     TToneRanking RankBlock(const TBlockSamples &samples);
+    // The eight tone levels of the block analysed last.
+    std::array<double, 8> ToneLevels() const;
     void AnalyzeBlock();
     // Strict mode's two windows of the newest block, with the scale chosen by agc.
     void AnalyzeWindows(bool agc);

@@ -10,6 +10,9 @@
 namespace {
 
 constexpr double TwoPi = 6.283185307179586477;
+constexpr double StandOut = 3.1622776601683795;        // 10^0.5: 10 dB in amplitude
+constexpr double WeakestColumn = 0.25118864315095801;  // 10^-0.6: 12 dB below the row tone
+constexpr double StrongestColumn = 2.5118864315095801; // 10^0.4: 8 dB above it
 
 struct TCoefficients {
     std::array<double, 8> Value; // 2 cos(2 pi f / rate) of each keypad tone
@@ -21,6 +24,27 @@ struct TCoefficients {
 };
 
 } // namespace
+
+char KeyByGroups(const std::array<double, 8> &levels) {
+    int row = 0, column = 4;
+    for (int t = 1; t < 4; ++t) {
+        row = levels[t] > levels[row] ? t : row;
+    }
+    for (int t = 5; t < 8; ++t) {
+        column = levels[t] > levels[column] ? t : column;
+    }
+    const double twist = levels[column] / levels[row];
+    if (!(levels[row] > 0 && twist >= WeakestColumn && twist <= StrongestColumn)) {
+        return ' ';
+    }
+    for (int t = 0; t < 8; ++t) {
+        const int own = t < 4 ? row : column;
+        if (t != own && StandOut * levels[t] > levels[own]) {
+            return ' ';
+        }
+    }
+    return KeyTable[row * 8 + column];
+}
 
 std::array<double, 8> GroupPowers(const double *windowed) {
     static const TCoefficients c;

@@ -9,6 +9,12 @@
 constexpr double GroupMargin = 0.31622776601683794;       // 10^-0.5: each other tone 5 dB below
 constexpr double CleanGroupMargin = 0.063095734448019331; // 10^-1.2: each other tone 12 dB below
 
+// The key found by groups rather than by the ranking of all eight tones, in the detector's eight
+// levels (amplitudes): its row tone 10 dB above the other three row tones, its column tone 10 dB
+// above the other three column tones, and the column tone from 12 dB below the row tone to 8 dB
+// above it; ' ' when no key stands out so. A codec that weakens a key's column tone leaves a
+// speech harmonic beside the row tone stronger than it, where the ranking sees no key.
+char KeyByGroups(const std::array<double, 8> &levels);
 // The powers of the eight keypad tones in 1024 samples already Hann-windowed (any common scale).
 std::array<double, 8> GroupPowers(const double *windowed);
 // True when a tone of the key's row group (lowIndex 0..3) or column group (highIndex 4..7) other

@@ -78,6 +78,32 @@ TEST(StrictModeTest, KeysOverAVowelLouderThanThemAwayFromTheirTonesAreWritten) {
     EXPECT_EQ(DecodeKeys(signal, false, true), AllKeys + AllKeys);
 }
 
+TEST(StrictModeTest, KeyWhoseColumnToneACodecWeakenedIsFoundByItsGroups) {
+    // The column tone twistDb under the row tone, and beside the row tone the neighbouring row
+    // tone neighbourDb under it (a voice's harmonic, or what a codec leaves): the ranking of all
+    // eight tones sees no key, but each tone still stands out in its own group.
+    struct TCase {
+        double TwistDb, NeighbourDb;
+        bool Written;
+    };
+    const TCase cases[] = {{-9, -10, true}, {-11, -12, true}, {-9, -6, false}, {-16, -18, false}};
+    for (const char key : std::string("48C#")) {
+        const auto [low, high] = KeyFrequencies(key);
+        const double neighbour = low == 697 ? 770 : low - 80;
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << key << " twist " << c.TwistDb << " neighbour " << c.NeighbourDb);
+            TSignal signal = Pause(0.1);
+            TSignal tone = TonePair(low, high, 8000, 8000 * Db(c.TwistDb), 0.06);
+            Mix(tone, Tone(neighbour, 8000 * Db(c.NeighbourDb), 0.06));
+            Append(signal, tone);
+            Append(signal, Pause(0.15));
+            EXPECT_EQ(DecodeKeys(signal, false, false), "") << "the ranking finds it";
+            EXPECT_EQ(DecodeKeys(signal, false, true), c.Written ? std::string(1, key) : "");
+        }
+    }
+}
+
 TEST(StrictModeTest, VoicedSoundWhoseHarmonicsPassAKeysTonesIsNoKey) {
     // Harmonics 4 and 7 of a pitch gliding from 165 to 185 Hz pass 697 and 1209 Hz together (the
     // key 1), with the other harmonics of a voice 4 to 14 dB below the stronger: far enough from
@@ -134,7 +160,7 @@ TEST(StrictModeTest, KeepsEveryKeyTheFaithfulModeDecodes) {
     }
 }
 
-TEST(StrictModeTest, WindowsSeeWhatTheFaithfulChainSeesAndOnlyEverLoseKeys) {
+TEST(StrictModeTest, WindowsSeeWhatTheFaithfulChainSeesAndChecksOnlyTurnKeysIntoSpaces) {
     // Keys, a chord that brushes the key tones, an off-pitch key, and noise, overlapping in places.
     TSignal signal = KeySequence("159D*0", 0.1, 0.15);
     TSignal chord;
@@ -165,10 +191,12 @@ TEST(StrictModeTest, WindowsSeeWhatTheFaithfulChainSeesAndOnlyEverLoseKeys) {
         foundInNewestBlock = last.Found;
         for (int w = 0; w < s.WindowCount; ++w) {
             const TWindowReport &window = s.Windows[w];
-            if (window.Detected != window.Found) {
-                ASSERT_TRUE(IsKeyCharacter(window.Found)) << window.Found;
+            if (window.Detected != window.Found && IsKeyCharacter(window.Found)) {
                 ASSERT_EQ(window.Detected, ' ');
                 ++rejected;
+            } else if (window.Detected != window.Found) {
+                // Where the ranking sees no key, only a key found by its groups may be added.
+                ASSERT_TRUE(IsKeyCharacter(window.Detected)) << window.Found;
             }
         }
     }
