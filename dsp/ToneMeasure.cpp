@@ -15,6 +15,9 @@ constexpr double TwoPi = 6.283185307179586477;
 constexpr std::size_t ScanSamples = 4096; // the coarse scan looks at the middle of the stretch
 constexpr double Golden = 0.6180339887498949;
 constexpr double Resolution = 1e-3; // Hz: where the search stops
+// Half a step of 16-bit samples: a peak weaker than that is rounding, or the far side lobes of a
+// tone elsewhere, where the main-lobe test below no longer tells lobes apart.
+constexpr double SmallestAmplitude = 0.5;
 
 // |sum of x[n] e^(-i 2 pi hz n / rate)| by Goertzel's recurrence.
 double Magnitude(const std::vector<double> &x, double hz) {
@@ -106,7 +109,11 @@ std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t c
         Magnitude(*measured, hz + twoBins) > 0.5 * magnitude) {
         return std::nullopt;
     }
-    return TToneMeasurement{hz, 2.0 * magnitude / windowSum};
+    const double amplitude = 2.0 * magnitude / windowSum;
+    if (amplitude < SmallestAmplitude) {
+        return std::nullopt;
+    }
+    return TToneMeasurement{hz, amplitude};
 }
 
 double AmplitudeDbfs(double amplitude) { return 20.0 * std::log10(amplitude / 32768.0); }

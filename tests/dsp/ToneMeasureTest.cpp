@@ -22,6 +22,9 @@ TEST(ToneMeasureTest, FindsTheToneInsideTheBandOrNothing) {
         {"10 % high, outside the band", 697 * 1.10, 0.1, 8000, false},
         {"9 % low, outside the band", 697 * 0.91, 0.5, 8000, false},
         {"silence", 697, 0.1, 0, false},
+        {"2 s of the next row tone, 10.5 % high", 770, 2.0, 8000, false},
+        {"2 s of a tone 12 % high", 697 * 1.12, 2.0, 8000, false},
+        {"2 s of a tone 20 % high", 697 * 1.20, 2.0, 8000, false},
         {"fewer samples than the least measured", 697, 60 / 48000.0, 8000, false},
     };
     for (const TToneCase &c : cases) {
