@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -59,8 +60,7 @@ TTrackScratch::TTrackScratch() {
     // Begin looks back LookBackSamples from a stretch a few blocks long.
     constexpr std::size_t Longest = LookBackSamples + 8 * BlockSamples + 2 * EnvelopeReach;
     Samples.reserve(Longest);
-    Re.reserve(Longest);
-    Im.reserve(Longest);
+    Work.resize(2 * MostTones * Longest);
     for (std::vector<double> &env : Env) {
         env.reserve(Longest);
     }
@@ -75,28 +75,37 @@ void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std:
     s.Samples.resize(static_cast<std::size_t>(to - from + 2 * EnvelopeReach));
     history.Copy(from - EnvelopeReach, to + EnvelopeReach, s.Samples.data());
     const std::size_t count = s.Samples.size();
-    s.Re.resize(count);
-    s.Im.resize(count);
-    // Each envelope into out, sized to the values it holds (within the reserved capacity).
-    const auto envelope = [&](double hz, std::size_t sumLength, std::vector<double> &out) {
-        out.resize(count);
-        out.resize(ToneEnvelope(s.Samples.data(), count, hz, sumLength, out.data(), s.Re.data(),
-                                s.Im.data()));
+    if (s.Work.size() < 2 * MostTones * count) {
+        s.Work.resize(2 * MostTones * count); // grown only: its values are always written first
+    }
+    // Envelopes of the tones hz into out, each sized to the values it holds (within the reserved
+    // capacity).
+    const auto envelopes = [&](std::span<const double> hz, std::size_t sumLength,
+                               std::vector<double> *const *out) {
+        double *values[MostTones];
+        for (std::size_t t = 0; t < hz.size(); ++t) {
+            out[t]->resize(count);
+            values[t] = out[t]->data();
+        }
+        const std::size_t length =
+            ToneEnvelopes(s.Samples.data(), count, hz, sumLength, values, s.Work.data());
+        for (std::size_t t = 0; t < hz.size(); ++t) {
+            out[t]->resize(length);
+        }
     };
-    for (int t = 0; t < 2; ++t) {
-        envelope(Hz[t], SumLength, s.Env[t]);
-    }
-    for (int g = 0; g < 3; ++g) {
-        envelope(GuardHz[g], GuardSumLength, s.Guard[g]);
-    }
+    std::vector<double> *const tones[] = {&s.Env[0], &s.Env[1]};
+    envelopes(Hz, SumLength, tones);
+    std::vector<double> *const guardEnvs[] = {&s.Guard[0], &s.Guard[1], &s.Guard[2]};
+    envelopes(std::span(GuardHz).first(2), GuardSumLength, guardEnvs);
+    envelopes(std::span(GuardHz).last(1), GuardSumLength, guardEnvs + 2);
     // The floor at every point of Env: the median of the guards, then the least of it 3.3 ms
     // before, at and after the point, so that a codec's burst at a tone's edge is not a floor;
     // held at the first and last value where the guards' longer smoothing covers fewer points.
     const std::size_t guards = s.Guard[0].size();
-    s.Re.resize(guards);
+    double *const medians = s.Work.data();
     for (std::size_t g = 0; g < guards; ++g) {
         const double a = s.Guard[0][g], b = s.Guard[1][g], c = s.Guard[2][g];
-        s.Re[g] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+        medians[g] = std::max(std::min(a, b), std::min(std::max(a, b), c));
     }
     s.Floor.resize(s.Env[0].size());
     for (std::size_t i = 0; i < s.Floor.size(); ++i) {
@@ -105,7 +114,7 @@ void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std:
             continue;
         }
         const auto median = [&](std::ptrdiff_t g) {
-            return s.Re[static_cast<std::size_t>(
+            return medians[static_cast<std::size_t>(
                 std::clamp<std::ptrdiff_t>(g, 0, static_cast<std::ptrdiff_t>(guards) - 1))];
         };
         const std::ptrdiff_t g = static_cast<std::ptrdiff_t>(i) - GuardOffset;

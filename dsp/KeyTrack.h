@@ -20,7 +20,7 @@ struct TTrackScratch {
     TTrackScratch();
 
     std::vector<std::int16_t> Samples; // samples around the points looked at
-    std::vector<double> Re, Im;        // the samples moved down by a tone's frequency
+    std::vector<double> Work;          // the samples moved down by two tones' frequencies
     std::vector<double> Env[2];        // envelopes of the two tones
     std::vector<double> Guard[3];      // envelopes at frequencies no key uses
     std::vector<double> Floor;         // their median at the points of Env

@@ -1,77 +1,182 @@
-// The phasor is turned by a rotation sample by sample and set afresh now and then
-// so that its length stays 1; the three sums run in place.
+// The tones of one pass sit side by side in work, each sample's real and imaginary
+// parts together, so that every step of the sums moves all of them at once. The
+// phasor is turned by a rotation sample by sample and set afresh every 256 samples
+// so that its length stays 1; those stretches are turned four at a time.
 #include "dsp/ToneEnvelope.h"
 
 #include "dsp/Block.h"
+#include "dsp/Quad.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr std::size_t RenormaliseEvery = 256; // samples between exact phasors
 constexpr double TwoPi = 6.283185307179586477;
 
-// x[i] := the sum of x[i .. i + length - 1], in place, for the first count - length + 1 values;
-// returns that count.
-std::size_t RunningSum(double *x, std::size_t count, std::size_t length) {
-    double sum = 0.0;
-    for (std::size_t k = 0; k < length; ++k) {
-        sum += x[k];
-    }
-    const std::size_t out = count - length + 1;
-    for (std::size_t i = 0; i < out; ++i) {
-        const double first = x[i];
-        x[i] = sum;
-        if (i + length < count) {
-            sum += x[i + length] - first;
-        }
-    }
-    return out;
+// Both parts of every tone of one sample: Lanes doubles (GCC drops the attribute on an alias
+// template, hence the member).
+template <int Lanes> struct TRowOf {
+    typedef double T __attribute__((vector_size(Lanes * sizeof(double))));
+};
+template <int Lanes> using TRow = typename TRowOf<Lanes>::T;
+static_assert(sizeof(TRow<4>) == 4 * sizeof(double));
+
+template <int Lanes> [[gnu::always_inline]] inline TRow<Lanes> LoadRow(const double *p) {
+    TRow<Lanes> v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-template <typename TSample>
-std::size_t Envelope(const TSample *x, std::size_t count, double hz, std::size_t sumLength,
-                     double *out, double *re, double *im) {
+template <int Lanes> [[gnu::always_inline]] inline void StoreRow(double *p, TRow<Lanes> v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// work[n Lanes + 2 t], work[n Lanes + 2 t + 1] := x[n] e^(-i step[t] n): the tones moved down to
+// 0 Hz. Four stretches of RenormaliseEvery samples are turned together, each from its exact
+// phasor; every value is the one a single phasor turned through the samples gives.
+template <int Lanes, typename TSample>
+[[gnu::always_inline]] inline void Demodulate(const TSample *x, std::size_t count,
+                                              const double *step, double *work) {
+    constexpr std::size_t Together = 4;
+    for (int t = 0; t < Lanes / 2; ++t) {
+        const double turnRe = std::cos(step[t]), turnIm = -std::sin(step[t]);
+        for (std::size_t first = 0; first < count; first += Together * RenormaliseEvery) {
+            TQuad pRe, pIm;
+            for (std::size_t s = 0; s < Together; ++s) {
+                const double angle = step[t] * static_cast<double>(first + s * RenormaliseEvery);
+                pRe[s] = std::cos(angle);
+                pIm[s] = -std::sin(angle);
+            }
+            for (std::size_t j = 0; j < RenormaliseEvery; ++j) {
+                for (std::size_t s = 0; s < Together; ++s) {
+                    const std::size_t n = first + s * RenormaliseEvery + j;
+                    if (n < count) {
+                        work[n * Lanes + 2 * t] = x[n] * pRe[s];
+                        work[n * Lanes + 2 * t + 1] = x[n] * pIm[s];
+                    }
+                }
+                const TQuad nextRe = pRe * turnRe - pIm * turnIm;
+                pIm = pRe * turnIm + pIm * turnRe;
+                pRe = nextRe;
+            }
+        }
+    }
+}
+
+// Three running sums of length values over the rows of b, in place: row i := the sum of rows
+// i .. i + length - 1 of the previous sum, three times over, for the first count - 3 (length - 1)
+// rows; returns that count. The three run side by side, each a length behind the one before;
+// each adds and takes away the same values in the same order as when run one after another.
+template <int Lanes>
+[[gnu::always_inline]] inline std::size_t ThreeSums(double *b, std::size_t count,
+                                                    std::size_t length) {
+    using TValue = TRow<Lanes>;
+    const auto at = [&](std::size_t i) __attribute__((always_inline)) { return b + i * Lanes; };
+    TValue sum1 = {}, sum2 = {}, sum3 = {};
+    // Row j of the second sum is done: it enters the third.
+    const auto third = [&](std::size_t j) __attribute__((always_inline)) {
+        if (j < length) {
+            sum3 += LoadRow<Lanes>(at(j));
+            return;
+        }
+        const std::size_t m = j - length;
+        const TValue first = LoadRow<Lanes>(at(m));
+        StoreRow<Lanes>(at(m), sum3);
+        sum3 += LoadRow<Lanes>(at(j)) - first;
+    };
+    // Row i of the first sum is done: it enters the second.
+    const auto second = [&](std::size_t i) __attribute__((always_inline)) {
+        if (i < length) {
+            sum2 += LoadRow<Lanes>(at(i));
+            return;
+        }
+        const std::size_t j = i - length;
+        const TValue first = LoadRow<Lanes>(at(j));
+        StoreRow<Lanes>(at(j), sum2);
+        sum2 += LoadRow<Lanes>(at(i)) - first;
+        third(j);
+    };
+    for (std::size_t k = 0; k < length; ++k) {
+        sum1 += LoadRow<Lanes>(at(k));
+    }
+    for (std::size_t k = length; k < count; ++k) {
+        const std::size_t i = k - length;
+        const TValue first = LoadRow<Lanes>(at(i));
+        StoreRow<Lanes>(at(i), sum1);
+        sum1 += LoadRow<Lanes>(at(k)) - first;
+        second(i);
+    }
+    // Each sum's last row takes nothing away.
+    const std::size_t rows1 = count - length + 1, rows2 = rows1 - length + 1;
+    StoreRow<Lanes>(at(rows1 - 1), sum1);
+    second(rows1 - 1);
+    StoreRow<Lanes>(at(rows2 - 1), sum2);
+    third(rows2 - 1);
+    const std::size_t rows3 = rows2 - length + 1;
+    StoreRow<Lanes>(at(rows3 - 1), sum3);
+    return rows3;
+}
+
+template <int Lanes, typename TSample>
+[[gnu::always_inline]] inline std::size_t Envelopes(const TSample *x, std::size_t count,
+                                                    const double *hz, std::size_t sumLength,
+                                                    double *const *out, double *work) {
     if (count <= 3 * (sumLength - 1)) {
         return 0;
     }
-    // The tone moved down to 0 Hz: x times e^(-i step n).
-    const double step = TwoPi * hz / BlockRate;
-    const double turnRe = std::cos(step), turnIm = -std::sin(step);
-    double pRe = 1.0, pIm = 0.0;
-    for (std::size_t n = 0; n < count; ++n) {
-        if (n % RenormaliseEvery == 0) {
-            const double angle = step * static_cast<double>(n);
-            pRe = std::cos(angle);
-            pIm = -std::sin(angle);
-        }
-        re[n] = x[n] * pRe;
-        im[n] = x[n] * pIm;
-        const double nextRe = pRe * turnRe - pIm * turnIm;
-        pIm = pRe * turnIm + pIm * turnRe;
-        pRe = nextRe;
+    double step[Lanes / 2];
+    for (int t = 0; t < Lanes / 2; ++t) {
+        step[t] = TwoPi * hz[t] / BlockRate;
     }
-    std::size_t length = count;
-    for (int pass = 0; pass < 3; ++pass) {
-        RunningSum(re, length, sumLength);
-        length = RunningSum(im, length, sumLength);
-    }
+    Demodulate<Lanes>(x, count, step, work);
+    const std::size_t length = ThreeSums<Lanes>(work, count, sumLength);
     const double sums = static_cast<double>(sumLength);
     const double scale = 2.0 / (sums * sums * sums);
-    for (std::size_t i = 0; i < length; ++i) {
-        out[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]) * scale;
+    for (int t = 0; t < Lanes / 2; ++t) {
+        for (std::size_t i = 0; i < length; ++i) {
+            const double re = work[i * Lanes + 2 * t], im = work[i * Lanes + 2 * t + 1];
+            out[t][i] = std::sqrt(re * re + im * im) * scale;
+        }
     }
     return length;
 }
 
-} // namespace
-
-std::size_t ToneEnvelope(const std::int16_t *x, std::size_t count, double hz, std::size_t sumLength,
-                         double *out, double *re, double *im) {
-    return Envelope(x, count, hz, sumLength, out, re, im);
+OMBREL_HOT_LOOP
+std::size_t OneTone(const std::int16_t *x, std::size_t count, const double *hz,
+                    std::size_t sumLength, double *const *out, double *work) {
+    return Envelopes<2>(x, count, hz, sumLength, out, work);
 }
 
-std::size_t ToneEnvelope(const double *x, std::size_t count, double hz, std::size_t sumLength,
-                         double *out, double *re, double *im) {
-    return Envelope(x, count, hz, sumLength, out, re, im);
+OMBREL_HOT_LOOP
+std::size_t TwoTones(const std::int16_t *x, std::size_t count, const double *hz,
+                     std::size_t sumLength, double *const *out, double *work) {
+    return Envelopes<4>(x, count, hz, sumLength, out, work);
+}
+
+OMBREL_HOT_LOOP
+std::size_t OneTone(const double *x, std::size_t count, const double *hz, std::size_t sumLength,
+                    double *const *out, double *work) {
+    return Envelopes<2>(x, count, hz, sumLength, out, work);
+}
+
+OMBREL_HOT_LOOP
+std::size_t TwoTones(const double *x, std::size_t count, const double *hz, std::size_t sumLength,
+                     double *const *out, double *work) {
+    return Envelopes<4>(x, count, hz, sumLength, out, work);
+}
+
+} // namespace
+
+std::size_t ToneEnvelopes(const std::int16_t *x, std::size_t count, std::span<const double> hz,
+                          std::size_t sumLength, double *const *out, double *work) {
+    return hz.size() == 1 ? OneTone(x, count, hz.data(), sumLength, out, work)
+                          : TwoTones(x, count, hz.data(), sumLength, out, work);
+}
+
+std::size_t ToneEnvelopes(const double *x, std::size_t count, std::span<const double> hz,
+                          std::size_t sumLength, double *const *out, double *work) {
+    return hz.size() == 1 ? OneTone(x, count, hz.data(), sumLength, out, work)
+                          : TwoTones(x, count, hz.data(), sumLength, out, work);
 }
