@@ -7,8 +7,10 @@
 #include "dsp/Block.h"
 #include "dsp/Quad.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 namespace {
 
@@ -134,10 +136,23 @@ template <int Lanes, typename TSample>
     const std::size_t length = ThreeSums<Lanes>(work, count, sumLength);
     const double sums = static_cast<double>(sumLength);
     const double scale = 2.0 / (sums * sums * sums);
-    for (int t = 0; t < Lanes / 2; ++t) {
-        for (std::size_t i = 0; i < length; ++i) {
+    double *tone[Lanes / 2];
+    std::copy_n(out, Lanes / 2, tone);
+    // Two points of a tone at a time, for one square root of both.
+    std::size_t i = 0;
+    for (; i + 1 < length; i += 2) {
+        const TRow<Lanes> a = LoadRow<Lanes>(work + i * Lanes);
+        const TRow<Lanes> b = LoadRow<Lanes>(work + (i + 1) * Lanes);
+        const TRow<Lanes> a2 = a * a, b2 = b * b;
+        for (int t = 0; t < Lanes / 2; ++t) {
+            const __m128d power = {a2[2 * t] + a2[2 * t + 1], b2[2 * t] + b2[2 * t + 1]};
+            _mm_storeu_pd(tone[t] + i, _mm_mul_pd(_mm_sqrt_pd(power), _mm_set1_pd(scale)));
+        }
+    }
+    for (; i < length; ++i) {
+        for (int t = 0; t < Lanes / 2; ++t) {
             const double re = work[i * Lanes + 2 * t], im = work[i * Lanes + 2 * t + 1];
-            out[t][i] = std::sqrt(re * re + im * im) * scale;
+            tone[t][i] = std::sqrt(re * re + im * im) * scale;
         }
     }
     return length;
