@@ -88,8 +88,8 @@ void Envelopes(const TSpanValues &x, const double (&hz)[2], TSpanValues (&env)[2
     TSpanValues values[2];
     std::array<double, 2 * 2 * CheckedSamples> work;
     double *const out[] = {values[0].data(), values[1].data()};
-    const std::size_t length =
-        ToneEnvelopes(x.data(), CheckedSamples, hz, SumLength, out, work.data());
+    const std::size_t length = ToneSums(x.data(), CheckedSamples, hz, SumLength, work.data());
+    ToneAmplitudes(work.data(), 2, SumLength, 0, length, out);
     for (int t = 0; t < 2; ++t) {
         for (int n = 0; n < CheckedSamples; ++n) {
             env[t][n] = values[t][static_cast<std::size_t>(

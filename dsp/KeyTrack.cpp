@@ -70,7 +70,8 @@ TTrackScratch::TTrackScratch() {
     Floor.reserve(Longest);
 }
 
-void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to) {
+void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to,
+                          std::int64_t wanted) {
     TTrackScratch &s = *Scratch;
     s.Samples.resize(static_cast<std::size_t>(to - from + 2 * EnvelopeReach));
     history.Copy(from - EnvelopeReach, to + EnvelopeReach, s.Samples.data());
@@ -78,37 +79,46 @@ void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std:
     if (s.Work.size() < 2 * MostTones * count) {
         s.Work.resize(2 * MostTones * count); // grown only: its values are always written first
     }
-    // Envelopes of the tones hz into out, each sized to the values it holds (within the reserved
-    // capacity).
-    const auto envelopes = [&](std::span<const double> hz, std::size_t sumLength,
-                               std::vector<double> *const *out) {
+    const std::size_t points = count > 2 * EnvelopeReach ? count - 2 * EnvelopeReach : 0;
+    const std::size_t first = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(wanted - from, 0, static_cast<std::int64_t>(points)));
+    // The envelopes of the tones hz, of points begin..length of the sums left in Work, into out,
+    // each sized to length (within the reserved capacity).
+    const auto amplitudes = [&](std::span<const double> hz, std::size_t sumLength,
+                                std::size_t length, std::size_t begin,
+                                std::vector<double> *const *out) {
         double *values[MostTones];
         for (std::size_t t = 0; t < hz.size(); ++t) {
-            out[t]->resize(count);
+            out[t]->resize(length);
             values[t] = out[t]->data();
         }
-        const std::size_t length =
-            ToneEnvelopes(s.Samples.data(), count, hz, sumLength, values, s.Work.data());
-        for (std::size_t t = 0; t < hz.size(); ++t) {
-            out[t]->resize(length);
-        }
+        ToneAmplitudes(s.Work.data(), hz.size(), sumLength, std::min(begin, length), length,
+                       values);
     };
-    std::vector<double> *const tones[] = {&s.Env[0], &s.Env[1]};
-    envelopes(Hz, SumLength, tones);
+    const auto sums = [&](std::span<const double> hz, std::size_t sumLength) {
+        return ToneSums(s.Samples.data(), count, hz, sumLength, s.Work.data());
+    };
+    // The guards from the first point the floor at first looks at.
     std::vector<double> *const guardEnvs[] = {&s.Guard[0], &s.Guard[1], &s.Guard[2]};
-    envelopes(std::span(GuardHz).first(2), GuardSumLength, guardEnvs);
-    envelopes(std::span(GuardHz).last(1), GuardSumLength, guardEnvs + 2);
+    const std::size_t guards = sums(std::span(GuardHz).first(2), GuardSumLength);
+    const std::size_t guardFrom =
+        guards == 0 ? 0
+                    : static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
+                          static_cast<std::ptrdiff_t>(first) - GuardOffset - FloorSpread, 0,
+                          static_cast<std::ptrdiff_t>(guards) - 1));
+    amplitudes(std::span(GuardHz).first(2), GuardSumLength, guards, guardFrom, guardEnvs);
+    sums(std::span(GuardHz).last(1), GuardSumLength);
+    amplitudes(std::span(GuardHz).last(1), GuardSumLength, guards, guardFrom, guardEnvs + 2);
     // The floor at every point of Env: the median of the guards, then the least of it 3.3 ms
     // before, at and after the point, so that a codec's burst at a tone's edge is not a floor;
     // held at the first and last value where the guards' longer smoothing covers fewer points.
-    const std::size_t guards = s.Guard[0].size();
     double *const medians = s.Work.data();
-    for (std::size_t g = 0; g < guards; ++g) {
+    for (std::size_t g = guardFrom; g < guards; ++g) {
         const double a = s.Guard[0][g], b = s.Guard[1][g], c = s.Guard[2][g];
         medians[g] = std::max(std::min(a, b), std::min(std::max(a, b), c));
     }
-    s.Floor.resize(s.Env[0].size());
-    for (std::size_t i = 0; i < s.Floor.size(); ++i) {
+    s.Floor.resize(points);
+    for (std::size_t i = first; i < points; ++i) {
         if (guards == 0) {
             s.Floor[i] = 0.0;
             continue;
@@ -121,6 +131,17 @@ void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std:
         s.Floor[i] =
             GuardToTone * std::min({median(g - FloorSpread), median(g), median(g + FloorSpread)});
     }
+    // The tones last, their sums kept in Work for the points before first.
+    std::vector<double> *const tones[] = {&s.Env[0], &s.Env[1]};
+    amplitudes(Hz, SumLength, sums(Hz, SumLength), first, tones);
+    s.EnvFirst = first;
+}
+
+void TKeyTrack::CompleteEnvelopes() {
+    TTrackScratch &s = *Scratch;
+    double *const values[] = {s.Env[0].data(), s.Env[1].data()};
+    ToneAmplitudes(s.Work.data(), 2, SumLength, 0, s.EnvFirst, values);
+    s.EnvFirst = 0;
 }
 
 bool TKeyTrack::StandOut(std::size_t i) const {
@@ -147,7 +168,7 @@ bool TKeyTrack::Begin(const TSampleHistory &history, std::int64_t from, std::int
     const auto &env = Scratch->Env;
     for (std::int64_t back = FirstLookBack;; back *= 4) {
         const std::int64_t lo = std::max(lowest, from - back);
-        Envelopes(history, lo, last);
+        Envelopes(history, lo, last, lo);
         const auto at = [&](std::int64_t p) { return static_cast<std::size_t>(p - lo); };
         for (int t = 0; t < 2; ++t) {
             Reference[t] = HeldLevel(env[t], at(from), at(to));
@@ -198,7 +219,7 @@ void TKeyTrack::Advance(const TSampleHistory &history) {
     // From far enough back that the level before the end is in view when the end comes.
     const std::int64_t from = std::max(CheckedTo - BridgedSamples - 2 * EnvelopeReach,
                                        history.FirstCovered(EnvelopeReach));
-    Envelopes(history, from, last);
+    Envelopes(history, from, last, CheckedTo);
     WalkForward(from, last);
 }
 
@@ -209,6 +230,7 @@ void TKeyTrack::WalkForward(std::int64_t envFrom, std::int64_t to) {
         } else if (p - LastPresent >= BridgedSamples) {
             Over = true;
             CheckedTo = p + 1;
+            CompleteEnvelopes();
             EndEdge = std::max(Edge(false, envFrom, to), StartEdge);
             return;
         }

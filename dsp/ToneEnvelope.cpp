@@ -122,9 +122,8 @@ template <int Lanes>
 }
 
 template <int Lanes, typename TSample>
-[[gnu::always_inline]] inline std::size_t Envelopes(const TSample *x, std::size_t count,
-                                                    const double *hz, std::size_t sumLength,
-                                                    double *const *out, double *work) {
+[[gnu::always_inline]] inline std::size_t
+Sums(const TSample *x, std::size_t count, const double *hz, std::size_t sumLength, double *work) {
     if (count <= 3 * (sumLength - 1)) {
         return 0;
     }
@@ -133,14 +132,20 @@ template <int Lanes, typename TSample>
         step[t] = TwoPi * hz[t] / BlockRate;
     }
     Demodulate<Lanes>(x, count, step, work);
-    const std::size_t length = ThreeSums<Lanes>(work, count, sumLength);
+    return ThreeSums<Lanes>(work, count, sumLength);
+}
+
+template <int Lanes>
+[[gnu::always_inline]] inline void Amplitudes(const double *work, std::size_t sumLength,
+                                              std::size_t from, std::size_t to,
+                                              double *const *out) {
     const double sums = static_cast<double>(sumLength);
     const double scale = 2.0 / (sums * sums * sums);
     double *tone[Lanes / 2];
     std::copy_n(out, Lanes / 2, tone);
     // Two points of a tone at a time, for one square root of both.
-    std::size_t i = 0;
-    for (; i + 1 < length; i += 2) {
+    std::size_t i = from;
+    for (; i + 1 < to; i += 2) {
         const TRow<Lanes> a = LoadRow<Lanes>(work + i * Lanes);
         const TRow<Lanes> b = LoadRow<Lanes>(work + (i + 1) * Lanes);
         const TRow<Lanes> a2 = a * a, b2 = b * b;
@@ -149,49 +154,69 @@ template <int Lanes, typename TSample>
             _mm_storeu_pd(tone[t] + i, _mm_mul_pd(_mm_sqrt_pd(power), _mm_set1_pd(scale)));
         }
     }
-    for (; i < length; ++i) {
+    for (; i < to; ++i) {
         for (int t = 0; t < Lanes / 2; ++t) {
             const double re = work[i * Lanes + 2 * t], im = work[i * Lanes + 2 * t + 1];
             tone[t][i] = std::sqrt(re * re + im * im) * scale;
         }
     }
-    return length;
 }
 
 OMBREL_HOT_LOOP
-std::size_t OneTone(const std::int16_t *x, std::size_t count, const double *hz,
-                    std::size_t sumLength, double *const *out, double *work) {
-    return Envelopes<2>(x, count, hz, sumLength, out, work);
+std::size_t OneToneSums(const std::int16_t *x, std::size_t count, const double *hz,
+                        std::size_t sumLength, double *work) {
+    return Sums<2>(x, count, hz, sumLength, work);
 }
 
 OMBREL_HOT_LOOP
-std::size_t TwoTones(const std::int16_t *x, std::size_t count, const double *hz,
-                     std::size_t sumLength, double *const *out, double *work) {
-    return Envelopes<4>(x, count, hz, sumLength, out, work);
+std::size_t TwoToneSums(const std::int16_t *x, std::size_t count, const double *hz,
+                        std::size_t sumLength, double *work) {
+    return Sums<4>(x, count, hz, sumLength, work);
 }
 
 OMBREL_HOT_LOOP
-std::size_t OneTone(const double *x, std::size_t count, const double *hz, std::size_t sumLength,
-                    double *const *out, double *work) {
-    return Envelopes<2>(x, count, hz, sumLength, out, work);
+std::size_t OneToneSums(const double *x, std::size_t count, const double *hz, std::size_t sumLength,
+                        double *work) {
+    return Sums<2>(x, count, hz, sumLength, work);
 }
 
 OMBREL_HOT_LOOP
-std::size_t TwoTones(const double *x, std::size_t count, const double *hz, std::size_t sumLength,
-                     double *const *out, double *work) {
-    return Envelopes<4>(x, count, hz, sumLength, out, work);
+std::size_t TwoToneSums(const double *x, std::size_t count, const double *hz, std::size_t sumLength,
+                        double *work) {
+    return Sums<4>(x, count, hz, sumLength, work);
+}
+
+OMBREL_HOT_LOOP
+void OneToneAmplitudes(const double *work, std::size_t sumLength, std::size_t from, std::size_t to,
+                       double *const *out) {
+    Amplitudes<2>(work, sumLength, from, to, out);
+}
+
+OMBREL_HOT_LOOP
+void TwoToneAmplitudes(const double *work, std::size_t sumLength, std::size_t from, std::size_t to,
+                       double *const *out) {
+    Amplitudes<4>(work, sumLength, from, to, out);
 }
 
 } // namespace
 
-std::size_t ToneEnvelopes(const std::int16_t *x, std::size_t count, std::span<const double> hz,
-                          std::size_t sumLength, double *const *out, double *work) {
-    return hz.size() == 1 ? OneTone(x, count, hz.data(), sumLength, out, work)
-                          : TwoTones(x, count, hz.data(), sumLength, out, work);
+std::size_t ToneSums(const std::int16_t *x, std::size_t count, std::span<const double> hz,
+                     std::size_t sumLength, double *work) {
+    return hz.size() == 1 ? OneToneSums(x, count, hz.data(), sumLength, work)
+                          : TwoToneSums(x, count, hz.data(), sumLength, work);
 }
 
-std::size_t ToneEnvelopes(const double *x, std::size_t count, std::span<const double> hz,
-                          std::size_t sumLength, double *const *out, double *work) {
-    return hz.size() == 1 ? OneTone(x, count, hz.data(), sumLength, out, work)
-                          : TwoTones(x, count, hz.data(), sumLength, out, work);
+std::size_t ToneSums(const double *x, std::size_t count, std::span<const double> hz,
+                     std::size_t sumLength, double *work) {
+    return hz.size() == 1 ? OneToneSums(x, count, hz.data(), sumLength, work)
+                          : TwoToneSums(x, count, hz.data(), sumLength, work);
+}
+
+void ToneAmplitudes(const double *work, std::size_t tones, std::size_t sumLength, std::size_t from,
+                    std::size_t to, double *const *out) {
+    if (tones == 1) {
+        OneToneAmplitudes(work, sumLength, from, to, out);
+    } else {
+        TwoToneAmplitudes(work, sumLength, from, to, out);
+    }
 }

@@ -10,12 +10,16 @@
 
 constexpr std::size_t MostTones = 2; // tones whose envelopes are worked out in one pass
 
-// out[t][i] := the amplitude of the tone at hz[t] around x[i + 3 (sumLength - 1) / 2], for every
-// i from 0 to count - 3 (sumLength - 1) and each of the 1 to MostTones tones; returns how many
-// values that is (0 when count is not longer than 3 (sumLength - 1)). Each out[t] holds count
-// values, work 2 hz.size() count; a tone's values are the same with or without a second tone.
-std::size_t ToneEnvelopes(const std::int16_t *x, std::size_t count, std::span<const double> hz,
-                          std::size_t sumLength, double *const *out, double *work);
+// The three running sums of the tones at hz (1 to MostTones of them) moved down to 0 Hz, into
+// work, for the points around x[i + 3 (sumLength - 1) / 2], i from 0 to count - 3 (sumLength - 1);
+// returns how many points that is (0 when count is not longer than 3 (sumLength - 1)). work holds
+// 2 hz.size() count values; a tone's sums are the same with or without a second tone.
+std::size_t ToneSums(const std::int16_t *x, std::size_t count, std::span<const double> hz,
+                     std::size_t sumLength, double *work);
 // The same of samples held as doubles.
-std::size_t ToneEnvelopes(const double *x, std::size_t count, std::span<const double> hz,
-                          std::size_t sumLength, double *const *out, double *work);
+std::size_t ToneSums(const double *x, std::size_t count, std::span<const double> hz,
+                     std::size_t sumLength, double *work);
+// out[t][i] := the amplitude of tone t at point i of the sums ToneSums left in work for tones
+// tones and sumLength, for i from from to to.
+void ToneAmplitudes(const double *work, std::size_t tones, std::size_t sumLength, std::size_t from,
+                    std::size_t to, double *const *out);
