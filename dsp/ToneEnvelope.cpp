@@ -36,32 +36,48 @@ template <int Lanes> [[gnu::always_inline]] inline void StoreRow(double *p, TRow
 }
 
 // work[n Lanes + 2 t], work[n Lanes + 2 t + 1] := x[n] e^(-i step[t] n): the tones moved down to
-// 0 Hz. Four stretches of RenormaliseEvery samples are turned together, each from its exact
-// phasor; every value is the one a single phasor turned through the samples gives.
+// 0 Hz. A row of phasors, both parts of each tone's, turns at once; four stretches of
+// RenormaliseEvery samples turn together, each from its exact phasors. Every value is the one a
+// single phasor turned through the samples gives.
 template <int Lanes, typename TSample>
 [[gnu::always_inline]] inline void Demodulate(const TSample *x, std::size_t count,
                                               const double *step, double *work) {
     constexpr std::size_t Together = 4;
+    // A phasor (re, im) turned: (re turnRe - im turnIm, im turnRe + re turnIm).
+    double re[Lanes], im[Lanes];
     for (int t = 0; t < Lanes / 2; ++t) {
-        const double turnRe = std::cos(step[t]), turnIm = -std::sin(step[t]);
-        for (std::size_t first = 0; first < count; first += Together * RenormaliseEvery) {
-            TQuad pRe, pIm;
-            for (std::size_t s = 0; s < Together; ++s) {
+        re[2 * t] = re[2 * t + 1] = std::cos(step[t]);
+        im[2 * t + 1] = -std::sin(step[t]);
+        im[2 * t] = -im[2 * t + 1];
+    }
+    const TRow<Lanes> turnRe = LoadRow<Lanes>(re), turnIm = LoadRow<Lanes>(im);
+    const auto swapped = [](TRow<Lanes> p) __attribute__((always_inline)) {
+        TRow<Lanes> q;
+        for (int l = 0; l < Lanes; l += 2) {
+            q[l] = p[l + 1];
+            q[l + 1] = p[l];
+        }
+        return q;
+    };
+    for (std::size_t first = 0; first < count; first += Together * RenormaliseEvery) {
+        TRow<Lanes> p[Together];
+        for (std::size_t s = 0; s < Together; ++s) {
+            double exact[Lanes];
+            for (int t = 0; t < Lanes / 2; ++t) {
                 const double angle = step[t] * static_cast<double>(first + s * RenormaliseEvery);
-                pRe[s] = std::cos(angle);
-                pIm[s] = -std::sin(angle);
+                exact[2 * t] = std::cos(angle);
+                exact[2 * t + 1] = -std::sin(angle);
             }
-            for (std::size_t j = 0; j < RenormaliseEvery; ++j) {
-                for (std::size_t s = 0; s < Together; ++s) {
-                    const std::size_t n = first + s * RenormaliseEvery + j;
-                    if (n < count) {
-                        work[n * Lanes + 2 * t] = x[n] * pRe[s];
-                        work[n * Lanes + 2 * t + 1] = x[n] * pIm[s];
-                    }
+            p[s] = LoadRow<Lanes>(exact);
+        }
+        for (std::size_t j = 0; j < RenormaliseEvery; ++j) {
+#pragma GCC unroll 4
+            for (std::size_t s = 0; s < Together; ++s) {
+                const std::size_t n = first + s * RenormaliseEvery + j;
+                if (n < count) {
+                    StoreRow<Lanes>(work + n * Lanes, p[s] * static_cast<double>(x[n]));
                 }
-                const TQuad nextRe = pRe * turnRe - pIm * turnIm;
-                pIm = pRe * turnIm + pIm * turnRe;
-                pRe = nextRe;
+                p[s] = p[s] * turnRe + swapped(p[s]) * turnIm;
             }
         }
     }
