@@ -62,8 +62,8 @@ template <int Lanes, typename TSample>
     for (std::size_t first = 0; first < count; first += Together * RenormaliseEvery) {
         TRow<Lanes> p[Together];
         for (std::size_t s = 0; s < Together; ++s) {
-            double exact[Lanes];
-            for (int t = 0; t < Lanes / 2; ++t) {
+            double exact[Lanes] = {}; // none where the stretch lies past the samples
+            for (int t = 0; t < Lanes / 2 && first + s * RenormaliseEvery < count; ++t) {
                 const double angle = step[t] * static_cast<double>(first + s * RenormaliseEvery);
                 exact[2 * t] = std::cos(angle);
                 exact[2 * t + 1] = -std::sin(angle);
