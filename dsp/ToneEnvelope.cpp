@@ -85,53 +85,70 @@ template <int Lanes, typename TSample>
 
 // Three running sums of length values over the rows of b, in place: row i := the sum of rows
 // i .. i + length - 1 of the previous sum, three times over, for the first count - 3 (length - 1)
-// rows; returns that count. The three run side by side, each a length behind the one before;
-// each adds and takes away the same values in the same order as when run one after another.
+// rows; returns that count. The three run side by side, each a length behind the one before and
+// taking the row the one before just gave; each adds and takes away the same values in the same
+// order as when run one after another.
 template <int Lanes>
 [[gnu::always_inline]] inline std::size_t ThreeSums(double *b, std::size_t count,
                                                     std::size_t length) {
     using TValue = TRow<Lanes>;
     const auto at = [&](std::size_t i) __attribute__((always_inline)) { return b + i * Lanes; };
     TValue sum1 = {}, sum2 = {}, sum3 = {};
-    // Row j of the second sum is done: it enters the third.
-    const auto third = [&](std::size_t j) __attribute__((always_inline)) {
+    // Row j of the second sum, y, is done: it enters the third.
+    const auto third = [&](std::size_t j, TValue y) __attribute__((always_inline)) {
         if (j < length) {
-            sum3 += LoadRow<Lanes>(at(j));
+            sum3 += y;
             return;
         }
         const std::size_t m = j - length;
         const TValue first = LoadRow<Lanes>(at(m));
         StoreRow<Lanes>(at(m), sum3);
-        sum3 += LoadRow<Lanes>(at(j)) - first;
+        sum3 += y - first;
     };
-    // Row i of the first sum is done: it enters the second.
-    const auto second = [&](std::size_t i) __attribute__((always_inline)) {
+    // Row i of the first sum, y, is done: it enters the second.
+    const auto second = [&](std::size_t i, TValue y) __attribute__((always_inline)) {
         if (i < length) {
-            sum2 += LoadRow<Lanes>(at(i));
+            sum2 += y;
             return;
         }
         const std::size_t j = i - length;
         const TValue first = LoadRow<Lanes>(at(j));
-        StoreRow<Lanes>(at(j), sum2);
-        sum2 += LoadRow<Lanes>(at(i)) - first;
-        third(j);
+        const TValue done = sum2;
+        StoreRow<Lanes>(at(j), done);
+        sum2 += y - first;
+        third(j, done);
+    };
+    // Row i of the first sum is done, and row i + length of b enters it.
+    const auto step = [&](std::size_t i) __attribute__((always_inline)) {
+        const TValue first = LoadRow<Lanes>(at(i));
+        const TValue done = sum1;
+        StoreRow<Lanes>(at(i), done);
+        sum1 += LoadRow<Lanes>(at(i + length)) - first;
+        return done;
     };
     for (std::size_t k = 0; k < length; ++k) {
         sum1 += LoadRow<Lanes>(at(k));
     }
-    for (std::size_t k = length; k < count; ++k) {
-        const std::size_t i = k - length;
-        const TValue first = LoadRow<Lanes>(at(i));
-        StoreRow<Lanes>(at(i), sum1);
-        sum1 += LoadRow<Lanes>(at(k)) - first;
-        second(i);
+    const std::size_t filled = std::min(count, 3 * length); // from here on every sum is full
+    for (std::size_t k = length; k < filled; ++k) {
+        second(k - length, step(k - length));
+    }
+    for (std::size_t i = filled - length; i + length < count; ++i) {
+        const TValue y1 = step(i);
+        const std::size_t j = i - length, m = j - length;
+        const TValue first2 = LoadRow<Lanes>(at(j)), y2 = sum2;
+        StoreRow<Lanes>(at(j), y2);
+        sum2 += y1 - first2;
+        const TValue first3 = LoadRow<Lanes>(at(m));
+        StoreRow<Lanes>(at(m), sum3);
+        sum3 += y2 - first3;
     }
     // Each sum's last row takes nothing away.
     const std::size_t rows1 = count - length + 1, rows2 = rows1 - length + 1;
     StoreRow<Lanes>(at(rows1 - 1), sum1);
-    second(rows1 - 1);
+    second(rows1 - 1, sum1);
     StoreRow<Lanes>(at(rows2 - 1), sum2);
-    third(rows2 - 1);
+    third(rows2 - 1, sum2);
     const std::size_t rows3 = rows2 - length + 1;
     StoreRow<Lanes>(at(rows3 - 1), sum3);
     return rows3;
