@@ -176,21 +176,25 @@ template <int Lanes>
     const double scale = 2.0 / (sums * sums * sums);
     double *tone[Lanes / 2];
     std::copy_n(out, Lanes / 2, tone);
-    // Two points of a tone at a time, for one square root of both.
-    std::size_t i = from;
-    for (; i + 1 < to; i += 2) {
-        const TRow<Lanes> a = LoadRow<Lanes>(work + i * Lanes);
-        const TRow<Lanes> b = LoadRow<Lanes>(work + (i + 1) * Lanes);
-        const TRow<Lanes> a2 = a * a, b2 = b * b;
-        for (int t = 0; t < Lanes / 2; ++t) {
-            const __m128d power = {a2[2 * t] + a2[2 * t + 1], b2[2 * t] + b2[2 * t + 1]};
-            _mm_storeu_pd(tone[t] + i, _mm_mul_pd(_mm_sqrt_pd(power), _mm_set1_pd(scale)));
-        }
-    }
-    for (; i < to; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         for (int t = 0; t < Lanes / 2; ++t) {
             const double re = work[i * Lanes + 2 * t], im = work[i * Lanes + 2 * t + 1];
-            tone[t][i] = std::sqrt(re * re + im * im) * scale;
+            tone[t][i] = re * re + im * im;
+        }
+    }
+    // The square roots four at a time.
+    for (int t = 0; t < Lanes / 2; ++t) {
+        std::size_t i = from;
+        for (; i + 4 <= to; i += 4) {
+            const TQuad power = LoadQuad(tone[t] + i);
+            TQuad root;
+            for (int l = 0; l < 4; ++l) {
+                root[l] = std::sqrt(power[l]);
+            }
+            StoreQuad(tone[t] + i, root * scale);
+        }
+        for (; i < to; ++i) {
+            tone[t][i] = std::sqrt(tone[t][i]) * scale;
         }
     }
 }
