@@ -118,18 +118,33 @@ void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std:
         medians[g] = std::max(std::min(a, b), std::min(std::max(a, b), c));
     }
     s.Floor.resize(points);
-    for (std::size_t i = first; i < points; ++i) {
-        if (guards == 0) {
-            s.Floor[i] = 0.0;
-            continue;
-        }
+    if (guards == 0) {
+        std::fill(s.Floor.begin() + static_cast<std::ptrdiff_t>(first), s.Floor.end(), 0.0);
+    } else {
         const auto median = [&](std::ptrdiff_t g) {
             return medians[static_cast<std::size_t>(
                 std::clamp<std::ptrdiff_t>(g, 0, static_cast<std::ptrdiff_t>(guards) - 1))];
         };
-        const std::ptrdiff_t g = static_cast<std::ptrdiff_t>(i) - GuardOffset;
-        s.Floor[i] =
-            GuardToTone * std::min({median(g - FloorSpread), median(g), median(g + FloorSpread)});
+        const auto floorAt = [&](std::size_t i) {
+            const std::ptrdiff_t g = static_cast<std::ptrdiff_t>(i) - GuardOffset;
+            s.Floor[i] = GuardToTone *
+                         std::min({median(g - FloorSpread), median(g), median(g + FloorSpread)});
+        };
+        // Where none of the three points lies outside the guards, without holding any.
+        const std::size_t inFrom =
+            std::clamp<std::size_t>(GuardOffset + FloorSpread, first, points);
+        const std::size_t inTo =
+            std::clamp<std::size_t>(guards + GuardOffset - FloorSpread, inFrom, points);
+        for (std::size_t i = first; i < inFrom; ++i) {
+            floorAt(i);
+        }
+        for (std::size_t i = inFrom; i < inTo; ++i) {
+            const double *const m = medians + (i - GuardOffset);
+            s.Floor[i] = GuardToTone * std::min(std::min(m[-FloorSpread], m[0]), m[FloorSpread]);
+        }
+        for (std::size_t i = inTo; i < points; ++i) {
+            floorAt(i);
+        }
     }
     // The tones last, their sums kept in Work for the points before first.
     std::vector<double> *const tones[] = {&s.Env[0], &s.Env[1]};
