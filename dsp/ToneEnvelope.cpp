@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <immintrin.h>
 
@@ -176,25 +177,30 @@ template <int Lanes>
     const double scale = 2.0 / (sums * sums * sums);
     double *tone[Lanes / 2];
     std::copy_n(out, Lanes / 2, tone);
-    for (std::size_t i = from; i < to; ++i) {
-        for (int t = 0; t < Lanes / 2; ++t) {
-            const double re = work[i * Lanes + 2 * t], im = work[i * Lanes + 2 * t + 1];
-            tone[t][i] = re * re + im * im;
+    // Eight values of work at a time: two points of two tones or four of one, whose real and
+    // imaginary parts are taken apart so that four square roots go at once.
+    typedef std::int64_t TPick __attribute__((vector_size(4 * sizeof(std::int64_t))));
+    constexpr TPick Re = Lanes == 4 ? TPick{0, 4, 2, 6} : TPick{0, 2, 4, 6};
+    constexpr TPick Im = Lanes == 4 ? TPick{1, 5, 3, 7} : TPick{1, 3, 5, 7};
+    constexpr std::size_t Points = 8 / Lanes;
+    std::size_t i = from;
+    for (; i + Points <= to; i += Points) {
+        const TQuad a = LoadQuad(work + i * Lanes), b = LoadQuad(work + i * Lanes + 4);
+        const TQuad a2 = a * a, b2 = b * b;
+        const TQuad power = __builtin_shuffle(a2, b2, Re) + __builtin_shuffle(a2, b2, Im);
+        TQuad root;
+        for (int l = 0; l < 4; ++l) {
+            root[l] = std::sqrt(power[l]);
+        }
+        root = root * scale;
+        for (int l = 0; l < 4; ++l) {
+            tone[l / Points][i + l % Points] = root[l];
         }
     }
-    // The square roots four at a time.
-    for (int t = 0; t < Lanes / 2; ++t) {
-        std::size_t i = from;
-        for (; i + 4 <= to; i += 4) {
-            const TQuad power = LoadQuad(tone[t] + i);
-            TQuad root;
-            for (int l = 0; l < 4; ++l) {
-                root[l] = std::sqrt(power[l]);
-            }
-            StoreQuad(tone[t] + i, root * scale);
-        }
-        for (; i < to; ++i) {
-            tone[t][i] = std::sqrt(tone[t][i]) * scale;
+    for (; i < to; ++i) {
+        for (int t = 0; t < Lanes / 2; ++t) {
+            const double re = work[i * Lanes + 2 * t], im = work[i * Lanes + 2 * t + 1];
+            tone[t][i] = std::sqrt(re * re + im * im) * scale;
         }
     }
 }
