@@ -82,15 +82,19 @@ bool Refused(const std::optional<double> &deviation) {
 
 using TSpanValues = std::array<double, CheckedSamples>;
 
-// env[n] := the amplitude of the tone at hz around x[n], for n from Reach to CheckedSamples - Reach
-// - 1; held at the first and last value outside.
-void Envelope(const TSpanValues &x, double hz, TSpanValues &env) {
-    TSpanValues values, re, im;
-    const std::size_t length =
-        ToneEnvelope(x.data(), CheckedSamples, hz, SumLength, values.data(), re.data(), im.data());
-    for (int n = 0; n < CheckedSamples; ++n) {
-        env[n] = values[static_cast<std::size_t>(
-            std::clamp(n - Reach, 0, static_cast<int>(length) - 1))];
+// env[t][n] := the amplitude of the tone at hz[t] around x[n], for n from Reach to CheckedSamples -
+// Reach - 1; held at the first and last value outside.
+void Envelopes(const TSpanValues &x, const double (&hz)[2], TSpanValues (&env)[2]) {
+    TSpanValues values[2];
+    std::array<double, 2 * 2 * CheckedSamples> work;
+    double *const out[] = {values[0].data(), values[1].data()};
+    const std::size_t length = ToneSums(x.data(), CheckedSamples, hz, SumLength, work.data());
+    ToneAmplitudes(work.data(), 2, SumLength, 0, length, out);
+    for (int t = 0; t < 2; ++t) {
+        for (int n = 0; n < CheckedSamples; ++n) {
+            env[t][n] = values[t][static_cast<std::size_t>(
+                std::clamp(n - Reach, 0, static_cast<int>(length) - 1))];
+        }
     }
 }
 
@@ -98,9 +102,9 @@ void Envelope(const TSpanValues &x, double hz, TSpanValues &env) {
 // the longest such run, taken to the span's end where it reaches the last point an envelope
 // covers; the whole span when that run is too short to tell.
 std::pair<int, int> SoundingStretch(const TSpanValues &x, double lowHz, double highHz) {
-    TSpanValues low, high;
-    Envelope(x, lowHz, low);
-    Envelope(x, highHz, high);
+    TSpanValues env[2];
+    Envelopes(x, {lowHz, highHz}, env);
+    const TSpanValues &low = env[0], &high = env[1];
     const double lowHalf = EdgeShare * *std::max_element(low.begin(), low.end());
     const double highHalf = EdgeShare * *std::max_element(high.begin(), high.end());
     int bestFrom = 0, bestTo = 0;

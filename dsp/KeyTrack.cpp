@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -59,8 +60,7 @@ TTrackScratch::TTrackScratch() {
     // Begin looks back LookBackSamples from a stretch a few blocks long.
     constexpr std::size_t Longest = LookBackSamples + 8 * BlockSamples + 2 * EnvelopeReach;
     Samples.reserve(Longest);
-    Re.reserve(Longest);
-    Im.reserve(Longest);
+    Work.resize(2 * MostTones * Longest);
     for (std::vector<double> &env : Env) {
         env.reserve(Longest);
     }
@@ -70,48 +70,93 @@ TTrackScratch::TTrackScratch() {
     Floor.reserve(Longest);
 }
 
-void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to) {
+void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to,
+                          std::int64_t wanted) {
     TTrackScratch &s = *Scratch;
     s.Samples.resize(static_cast<std::size_t>(to - from + 2 * EnvelopeReach));
     history.Copy(from - EnvelopeReach, to + EnvelopeReach, s.Samples.data());
     const std::size_t count = s.Samples.size();
-    s.Re.resize(count);
-    s.Im.resize(count);
-    // Each envelope into out, sized to the values it holds (within the reserved capacity).
-    const auto envelope = [&](double hz, std::size_t sumLength, std::vector<double> &out) {
-        out.resize(count);
-        out.resize(ToneEnvelope(s.Samples.data(), count, hz, sumLength, out.data(), s.Re.data(),
-                                s.Im.data()));
+    if (s.Work.size() < 2 * MostTones * count) {
+        s.Work.resize(2 * MostTones * count); // grown only: its values are always written first
+    }
+    const std::size_t points = count > 2 * EnvelopeReach ? count - 2 * EnvelopeReach : 0;
+    const std::size_t first = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(wanted - from, 0, static_cast<std::int64_t>(points)));
+    // The envelopes of the tones hz, of points begin..length of the sums left in Work, into out,
+    // each sized to length (within the reserved capacity).
+    const auto amplitudes = [&](std::span<const double> hz, std::size_t sumLength,
+                                std::size_t length, std::size_t begin,
+                                std::vector<double> *const *out) {
+        double *values[MostTones];
+        for (std::size_t t = 0; t < hz.size(); ++t) {
+            out[t]->resize(length);
+            values[t] = out[t]->data();
+        }
+        ToneAmplitudes(s.Work.data(), hz.size(), sumLength, std::min(begin, length), length,
+                       values);
     };
-    for (int t = 0; t < 2; ++t) {
-        envelope(Hz[t], SumLength, s.Env[t]);
-    }
-    for (int g = 0; g < 3; ++g) {
-        envelope(GuardHz[g], GuardSumLength, s.Guard[g]);
-    }
+    const auto sums = [&](std::span<const double> hz, std::size_t sumLength) {
+        return ToneSums(s.Samples.data(), count, hz, sumLength, s.Work.data());
+    };
+    // The guards from the first point the floor at first looks at.
+    std::vector<double> *const guardEnvs[] = {&s.Guard[0], &s.Guard[1], &s.Guard[2]};
+    const std::size_t guards = sums(std::span(GuardHz).first(2), GuardSumLength);
+    const std::size_t guardFrom =
+        guards == 0 ? 0
+                    : static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
+                          static_cast<std::ptrdiff_t>(first) - GuardOffset - FloorSpread, 0,
+                          static_cast<std::ptrdiff_t>(guards) - 1));
+    amplitudes(std::span(GuardHz).first(2), GuardSumLength, guards, guardFrom, guardEnvs);
+    sums(std::span(GuardHz).last(1), GuardSumLength);
+    amplitudes(std::span(GuardHz).last(1), GuardSumLength, guards, guardFrom, guardEnvs + 2);
     // The floor at every point of Env: the median of the guards, then the least of it 3.3 ms
     // before, at and after the point, so that a codec's burst at a tone's edge is not a floor;
     // held at the first and last value where the guards' longer smoothing covers fewer points.
-    const std::size_t guards = s.Guard[0].size();
-    s.Re.resize(guards);
-    for (std::size_t g = 0; g < guards; ++g) {
+    double *const medians = s.Work.data();
+    for (std::size_t g = guardFrom; g < guards; ++g) {
         const double a = s.Guard[0][g], b = s.Guard[1][g], c = s.Guard[2][g];
-        s.Re[g] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+        medians[g] = std::max(std::min(a, b), std::min(std::max(a, b), c));
     }
-    s.Floor.resize(s.Env[0].size());
-    for (std::size_t i = 0; i < s.Floor.size(); ++i) {
-        if (guards == 0) {
-            s.Floor[i] = 0.0;
-            continue;
-        }
+    s.Floor.resize(points);
+    if (guards == 0) {
+        std::fill(s.Floor.begin() + static_cast<std::ptrdiff_t>(first), s.Floor.end(), 0.0);
+    } else {
         const auto median = [&](std::ptrdiff_t g) {
-            return s.Re[static_cast<std::size_t>(
+            return medians[static_cast<std::size_t>(
                 std::clamp<std::ptrdiff_t>(g, 0, static_cast<std::ptrdiff_t>(guards) - 1))];
         };
-        const std::ptrdiff_t g = static_cast<std::ptrdiff_t>(i) - GuardOffset;
-        s.Floor[i] =
-            GuardToTone * std::min({median(g - FloorSpread), median(g), median(g + FloorSpread)});
+        const auto floorAt = [&](std::size_t i) {
+            const std::ptrdiff_t g = static_cast<std::ptrdiff_t>(i) - GuardOffset;
+            s.Floor[i] = GuardToTone *
+                         std::min({median(g - FloorSpread), median(g), median(g + FloorSpread)});
+        };
+        // Where none of the three points lies outside the guards, without holding any.
+        const std::size_t inFrom =
+            std::clamp<std::size_t>(GuardOffset + FloorSpread, first, points);
+        const std::size_t inTo =
+            std::clamp<std::size_t>(guards + GuardOffset - FloorSpread, inFrom, points);
+        for (std::size_t i = first; i < inFrom; ++i) {
+            floorAt(i);
+        }
+        for (std::size_t i = inFrom; i < inTo; ++i) {
+            const double *const m = medians + (i - GuardOffset);
+            s.Floor[i] = GuardToTone * std::min(std::min(m[-FloorSpread], m[0]), m[FloorSpread]);
+        }
+        for (std::size_t i = inTo; i < points; ++i) {
+            floorAt(i);
+        }
     }
+    // The tones last, their sums kept in Work for the points before first.
+    std::vector<double> *const tones[] = {&s.Env[0], &s.Env[1]};
+    amplitudes(Hz, SumLength, sums(Hz, SumLength), first, tones);
+    s.EnvFirst = first;
+}
+
+void TKeyTrack::CompleteEnvelopes() {
+    TTrackScratch &s = *Scratch;
+    double *const values[] = {s.Env[0].data(), s.Env[1].data()};
+    ToneAmplitudes(s.Work.data(), 2, SumLength, 0, s.EnvFirst, values);
+    s.EnvFirst = 0;
 }
 
 bool TKeyTrack::StandOut(std::size_t i) const {
@@ -138,7 +183,7 @@ bool TKeyTrack::Begin(const TSampleHistory &history, std::int64_t from, std::int
     const auto &env = Scratch->Env;
     for (std::int64_t back = FirstLookBack;; back *= 4) {
         const std::int64_t lo = std::max(lowest, from - back);
-        Envelopes(history, lo, last);
+        Envelopes(history, lo, last, lo);
         const auto at = [&](std::int64_t p) { return static_cast<std::size_t>(p - lo); };
         for (int t = 0; t < 2; ++t) {
             Reference[t] = HeldLevel(env[t], at(from), at(to));
@@ -189,7 +234,7 @@ void TKeyTrack::Advance(const TSampleHistory &history) {
     // From far enough back that the level before the end is in view when the end comes.
     const std::int64_t from = std::max(CheckedTo - BridgedSamples - 2 * EnvelopeReach,
                                        history.FirstCovered(EnvelopeReach));
-    Envelopes(history, from, last);
+    Envelopes(history, from, last, CheckedTo);
     WalkForward(from, last);
 }
 
@@ -200,6 +245,7 @@ void TKeyTrack::WalkForward(std::int64_t envFrom, std::int64_t to) {
         } else if (p - LastPresent >= BridgedSamples) {
             Over = true;
             CheckedTo = p + 1;
+            CompleteEnvelopes();
             EndEdge = std::max(Edge(false, envFrom, to), StartEdge);
             return;
         }

@@ -20,10 +20,11 @@ struct TTrackScratch {
     TTrackScratch();
 
     std::vector<std::int16_t> Samples; // samples around the points looked at
-    std::vector<double> Re, Im;        // the samples moved down by a tone's frequency
+    std::vector<double> Work;          // the running sums of two tones moved down, and the like
     std::vector<double> Env[2];        // envelopes of the two tones
     std::vector<double> Guard[3];      // envelopes at frequencies no key uses
     std::vector<double> Floor;         // their median at the points of Env
+    std::size_t EnvFirst = 0;          // points of Env before this one are not worked out yet
 };
 
 class TKeyTrack {
@@ -47,8 +48,12 @@ class TKeyTrack {
 
   private:
     // Envelopes of both tones for the points from..to into the scratch's Env (the samples around
-    // them must be kept, or lie before the first).
-    void Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to);
+    // them must be kept, or lie before the first), with the floor from point wanted on; the
+    // tones' values before wanted wait for CompleteEnvelopes.
+    void Envelopes(const TSampleHistory &history, std::int64_t from, std::int64_t to,
+                   std::int64_t wanted);
+    // Works out the values of Env that Envelopes left for later.
+    void CompleteEnvelopes();
     // True when both tones stand out of the floor at point index i of Env.
     bool StandOut(std::size_t i) const;
     // True when both tones stand out and at a quarter of their reference or more at point index i.

@@ -14,9 +14,12 @@ class TSampleHistory {
 
     // Appends newly recorded samples.
     void Append(std::span<const std::int16_t> samples) {
-        for (const std::int16_t s : samples) {
-            Ring[static_cast<std::size_t>(Count) & (Ring.size() - 1)] = s;
-            ++Count;
+        while (!samples.empty()) {
+            const std::size_t at = static_cast<std::size_t>(Count) & (Ring.size() - 1);
+            const std::size_t run = std::min(samples.size(), Ring.size() - at);
+            std::copy_n(samples.begin(), run, Ring.begin() + static_cast<std::ptrdiff_t>(at));
+            Count += static_cast<std::int64_t>(run);
+            samples = samples.subspan(run);
         }
     }
     // The number of the oldest sample still kept.
@@ -27,8 +30,14 @@ class TSampleHistory {
     std::int64_t End() const { return Count; }
     // Copies samples from..to (kept, or before the first: silence) to out.
     void Copy(std::int64_t from, std::int64_t to, std::int16_t *out) const {
-        for (std::int64_t n = from; n < to; ++n) {
-            *out++ = n < 0 ? 0 : Ring[static_cast<std::size_t>(n) & (Ring.size() - 1)];
+        for (; from < std::min<std::int64_t>(to, 0); ++from) {
+            *out++ = 0;
+        }
+        while (from < to) {
+            const std::size_t at = static_cast<std::size_t>(from) & (Ring.size() - 1);
+            const std::size_t run = std::min(static_cast<std::size_t>(to - from), Ring.size() - at);
+            out = std::copy_n(Ring.begin() + static_cast<std::ptrdiff_t>(at), run, out);
+            from += static_cast<std::int64_t>(run);
         }
     }
     // The first point whose envelope the kept samples cover: the first sample when none was
