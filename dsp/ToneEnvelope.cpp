@@ -178,15 +178,21 @@ template <int Lanes>
     std::copy_n(out, Lanes / 2, tone);
     // Eight values of work at a time: two points of two tones or four of one, whose real and
     // imaginary parts are taken apart so that four square roots go at once.
-    typedef std::int64_t TPick __attribute__((vector_size(4 * sizeof(std::int64_t))));
-    constexpr TPick Re = Lanes == 4 ? TPick{0, 4, 2, 6} : TPick{0, 2, 4, 6};
-    constexpr TPick Im = Lanes == 4 ? TPick{1, 5, 3, 7} : TPick{1, 3, 5, 7};
     constexpr std::size_t Points = 8 / Lanes;
     std::size_t i = from;
     for (; i + Points <= to; i += Points) {
         const TQuad a = LoadQuad(work + i * Lanes), b = LoadQuad(work + i * Lanes + 4);
         const TQuad a2 = a * a, b2 = b * b;
-        const TQuad power = __builtin_shuffle(a2, b2, Re) + __builtin_shuffle(a2, b2, Im);
+        // The squares of the real parts plus those of the imaginary parts, lane by lane (values
+        // 0 to 3 of a2, 4 to 7 of b2): two tones' points interleave, one tone's follow each other.
+        TQuad power;
+        if constexpr (Lanes == 4) {
+            power = __builtin_shufflevector(a2, b2, 0, 4, 2, 6) +
+                    __builtin_shufflevector(a2, b2, 1, 5, 3, 7);
+        } else {
+            power = __builtin_shufflevector(a2, b2, 0, 2, 4, 6) +
+                    __builtin_shufflevector(a2, b2, 1, 3, 5, 7);
+        }
         TQuad root;
         for (int l = 0; l < 4; ++l) {
             root[l] = std::sqrt(power[l]);
