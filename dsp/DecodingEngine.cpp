@@ -21,6 +21,7 @@ constexpr std::int32_t QuietWrap = 100; // QuietBlocks runs 0..100, then starts 
 constexpr std::int32_t StampAfter = 50; // a stamp once QuietBlocks is past this
 constexpr int Hop = BlockSamples / 2;   // strict mode: a window every 512 samples
 constexpr std::int32_t StampAfterWindows = 2 * StampAfter + 1; // the same quiet time: 102 windows
+constexpr int MostPassedOver = 2; // strict: empty windows passed over between sightings of a key
 
 // The tables are the same for every engine; they are built on first use.
 const TToneBank &Tones() {
@@ -174,15 +175,17 @@ void TDecodingEngine::AnalyzeWindow(const TBlockSamples &samples, const TBlockSa
     if (const auto released = Confirm.Release(detected)) {
         write(*released);
     }
-    // A key seen once, then a window that shows nothing, then the key again: a codec frame that
-    // took one of its tones for a moment. The empty window is passed over, once, so that the key
-    // is still seen in two windows; once a key is written, an empty window ends it as before.
-    const bool bridge = detected == ' ' && !Bridged && Repeats == 0 && IsKeyCharacter(Candidate);
-    const std::int64_t from = start - (Bridged ? 2 : 1) * Hop;
-    Bridged = bridge;
-    const char accepted = bridge ? ' ' : AcceptKey(detected);
+    // A key seen once, then one or two windows that show nothing, then the key again: a codec
+    // frame that took one of its tones for a moment, or a syllable over it that the guard
+    // refused. The empty windows are passed over, so that the key is still seen in two windows;
+    // once a key is written, an empty window ends it as before.
+    const bool passOver =
+        detected == ' ' && PassedOver < MostPassedOver && Repeats == 0 && IsKeyCharacter(Candidate);
+    const std::int64_t from = start - (1 + PassedOver) * Hop;
+    PassedOver = passOver ? PassedOver + 1 : 0;
+    const char accepted = passOver ? ' ' : AcceptKey(detected);
     if (accepted != ' ') {
-        // Detected in this window and the one before it (or the one before the window passed
+        // Detected in this window and the one before it (or the one before the windows passed
         // over).
         if (const auto confirmed = Confirm.Confirm(accepted, from, start + BlockSamples)) {
             write(*confirmed);

@@ -114,5 +114,5 @@ class TDecodingEngine {
     TBlockSamples MiddleBefore{};     // strict: the same window one block earlier
     std::int32_t QuietWindows = 0;    // strict: windows since the last written key
     TKeyConfirm Confirm;              // strict: each key checked in the recorded signal
-    bool Bridged = false;             // strict: the last window showed nothing and was passed over
+    int PassedOver = 0;               // strict: empty windows just passed over, for Candidate
 };

@@ -7,21 +7,18 @@
 #include "dsp/FrequencyCheck.h"
 
 #include "dsp/Block.h"
-#include "dsp/Quad.h"
+#include "dsp/Goertzel.h"
 #include "dsp/ToneDetector.h"
 #include "dsp/ToneEnvelope.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace {
 
 constexpr int Filters = 2 * DeviationSteps + 1; // filters per tone
-constexpr int Lanes = 24;                       // both tones' filters, padded to whole quads
-constexpr int Quads = Lanes / 4;
 constexpr double TwoPi = 6.283185307179586477;
 constexpr double TinyPower = 1e-300;           // keeps the logarithm finite on silence
 constexpr int SumLength = 161;                 // the envelopes' three running sums: 10 ms in all
@@ -30,25 +27,6 @@ constexpr double EdgeShare = 0.5;              // a tone sounds at half its leve
 constexpr int ShortestStretch = 480; // a shorter stretch is too short to tell: the whole span
 
 double FilterFrequency(double f0, int j) { return f0 * (1.0 + j / 100.0); }
-
-// |sum of x[n] e^(-i 2 pi f n / rate)|^2 of every lane's frequency, all lanes side by side.
-OMBREL_HOT_LOOP void GoertzelPowers(const double *x, int length, const double (&coefficient)[Lanes],
-                                    double (&power)[Lanes]) {
-    TQuad c[Quads], s1[Quads] = {}, s2[Quads] = {};
-    std::memcpy(c, coefficient, sizeof c); // no LoadQuad here, see OMBREL_HOT_LOOP
-    for (int n = 0; n < length; ++n) {
-        for (int q = 0; q < Quads; ++q) {
-            const TQuad s = x[n] + c[q] * s1[q] - s2[q];
-            s2[q] = s1[q];
-            s1[q] = s;
-        }
-    }
-    TQuad p[Quads];
-    for (int q = 0; q < Quads; ++q) {
-        p[q] = s1[q] * s1[q] + s2[q] * s2[q] - c[q] * s1[q] * s2[q];
-    }
-    std::memcpy(power, p, sizeof p);
-}
 
 // The deviation from eleven powers at -5..+5 %, or nullopt when the largest is at an end.
 std::optional<double> DeviationOfPowers(const double *p) {
@@ -69,10 +47,9 @@ std::optional<double> DeviationOfPowers(const double *p) {
     return best - DeviationSteps + offset;
 }
 
-void FillCoefficients(double f0, double *coefficient) {
+void FillFrequencies(double f0, double *hz) {
     for (int j = 0; j < Filters; ++j) {
-        coefficient[j] =
-            2.0 * std::cos(TwoPi * FilterFrequency(f0, j - DeviationSteps) / BlockRate);
+        hz[j] = FilterFrequency(f0, j - DeviationSteps);
     }
 }
 
@@ -134,10 +111,10 @@ std::pair<int, int> SoundingStretch(const TSpanValues &x, double lowHz, double h
 } // namespace
 
 std::optional<double> ToneDeviation(const double *windowed, double f0) {
-    double coefficient[Lanes] = {};
-    FillCoefficients(f0, coefficient);
-    double power[Lanes];
-    GoertzelPowers(windowed, CheckedSamples, coefficient, power);
+    double hz[Filters];
+    FillFrequencies(f0, hz);
+    double power[Filters];
+    GoertzelPowers(windowed, CheckedSamples, hz, Filters, power);
     return DeviationOfPowers(power);
 }
 
@@ -155,10 +132,10 @@ bool FrequencyCheckRejects(const std::int16_t *earlier, const std::int16_t *late
     for (int n = 0; n < length; ++n) {
         windowed[n] = x[from + n] * (0.5 - 0.5 * std::cos(TwoPi * n / length));
     }
-    double coefficient[Lanes] = {};
-    FillCoefficients(ToneFrequencies[lowIndex], coefficient);
-    FillCoefficients(ToneFrequencies[highIndex], coefficient + Filters);
-    double power[Lanes];
-    GoertzelPowers(windowed.data(), length, coefficient, power);
+    double hz[2 * Filters];
+    FillFrequencies(ToneFrequencies[lowIndex], hz);
+    FillFrequencies(ToneFrequencies[highIndex], hz + Filters);
+    double power[2 * Filters];
+    GoertzelPowers(windowed.data(), length, hz, 2 * Filters, power);
     return Refused(DeviationOfPowers(power)) || Refused(DeviationOfPowers(power + Filters));
 }

@@ -4,7 +4,11 @@
 // and whatever other keys sounded over it meanwhile.
 #include "dsp/KeyConfirm.h"
 
+#include "dsp/HarmonicCheck.h"
 #include "dsp/ToneDetector.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -59,6 +63,9 @@ std::optional<TConfirmedKey> TKeyConfirm::Confirm(char key, std::int64_t from, s
         Held.reset();
     }
     if (LongEnough(candidate.Track)) {
+        if (Voiced(candidate)) {
+            return std::nullopt;
+        }
         Written(candidate);
         return candidate.Key;
     }
@@ -75,6 +82,9 @@ std::optional<TConfirmedKey> TKeyConfirm::Release(char detected) {
     if (LongEnough(Held->Track) && (detected == Held->Key.Key || Held->Track.Ended())) {
         const TInHand released = *Held;
         Held.reset();
+        if (Voiced(released)) {
+            return std::nullopt;
+        }
         Written(released);
         return released.Key;
     }
@@ -82,6 +92,16 @@ std::optional<TConfirmedKey> TKeyConfirm::Release(char detected) {
         Held.reset();
     }
     return std::nullopt;
+}
+
+bool TKeyConfirm::Voiced(const TInHand &key) {
+    const std::int64_t from = key.Track.Start();
+    const std::int64_t to = std::min<std::int64_t>(key.Track.End(), from + HarmonicSamples);
+    std::vector<std::int16_t> &samples = Scratch.Samples; // its capacity is far larger
+    samples.resize(static_cast<std::size_t>(to - from));
+    History.Copy(from, to, samples.data());
+    const auto [low, high] = KeyToneIndices(key.Key.Key);
+    return HarmonicCheckRejects(samples.data(), static_cast<int>(to - from), low, high);
 }
 
 void TKeyConfirm::Written(const TInHand &key) { LastWrittenOf(key.Key.Key) = key; }

@@ -47,6 +47,8 @@ class TKeyConfirm {
     };
     // Notes that key was written, and follows its tones while they sound.
     void Written(const TInHand &key);
+    // True when key's tones, from their start, are two harmonics of a voice (HarmonicCheck).
+    bool Voiced(const TInHand &key);
     // The last written key of the same key character as key.
     std::optional<TInHand> &LastWrittenOf(char key);
 

@@ -1,0 +1,136 @@
+// The stretch is Hann-windowed; each tone's frequency is the strongest of
+// fifteen filters half a percent apart, refined by a parabola. Every pitch that
+// has both tones as harmonics (to 1 %) is tried where the window tells its
+// harmonics from the tones (three of its bins apart or more), and its harmonics
+// next to the tones are looked for a percent either side of where they lie.
+#include "dsp/HarmonicCheck.h"
+
+#include "dsp/Block.h"
+#include "dsp/Goertzel.h"
+#include "dsp/ToneDetector.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr double TwoPi = 6.283185307179586477;
+constexpr double LowestPitch = 100.0;
+constexpr double HighestPitch = 400.0;
+constexpr double ResolvedBins = 3.0; // a pitch's harmonics this far from the tones are seen
+constexpr double PitchFit = 0.01;    // both tones within 1 % of harmonics of the pitch
+constexpr double NeighbourRatio = 0.0630957344480193; // 10^-1.2: 12 dB below, in power
+constexpr double LowestHarmonic = 140.0;              // rumble below this does not count
+constexpr double HighestHarmonic = 2000.0;            // the block filter clears above this
+constexpr int FilterSteps = 7;                        // filters at -3.5 .. +3.5 % of each tone
+constexpr double FilterStep = 0.005;
+constexpr int FiltersPerTone = 2 * FilterSteps + 1;
+constexpr int MostPitches = 24;  // pitches tried for any key: column tone / 100 Hz at most
+constexpr int Probes = 3;        // where a harmonic is looked for: -1, 0 and +1 %
+constexpr int SpotsPerPitch = 4; // the harmonics below and above each tone
+
+struct TTone {
+    double Hz;    // where it peaks
+    double Power; // its power there
+};
+
+// The peak of FiltersPerTone powers of the filters around nominal.
+TTone PeakOf(const double *power, double nominal) {
+    const int best = static_cast<int>(std::max_element(power, power + FiltersPerTone) - power);
+    double offset = 0.0;
+    if (best > 0 && best < FiltersPerTone - 1) {
+        const double below = std::sqrt(power[best - 1]), at = std::sqrt(power[best]);
+        const double above = std::sqrt(power[best + 1]);
+        const double curvature = below - 2.0 * at + above;
+        offset = curvature < 0.0 ? 0.5 * (below - above) / curvature : 0.0;
+    }
+    return {nominal * (1.0 + FilterStep * (best - FilterSteps + offset)), power[best]};
+}
+
+// A pitch both tones are harmonics of, and its harmonics beside them.
+struct TPitch {
+    int Spots = 0;                                 // harmonics looked for
+    std::array<double, SpotsPerPitch> Hz{};        // where
+    std::array<double, SpotsPerPitch> TonePower{}; // the power of the key tone beside each
+};
+
+} // namespace
+
+bool HarmonicCheckRejects(const std::int16_t *samples, int count, int lowIndex, int highIndex) {
+    const int length = std::min(count, HarmonicSamples);
+    std::array<double, HarmonicSamples> x;
+    for (int n = 0; n < length; ++n) {
+        x[n] = samples[n] * (0.5 - 0.5 * std::cos(TwoPi * (n + 0.5) / length));
+    }
+    const double nominal[] = {ToneFrequencies[lowIndex], ToneFrequencies[highIndex]};
+    double hz[2 * FiltersPerTone];
+    for (int t = 0; t < 2; ++t) {
+        for (int j = 0; j < FiltersPerTone; ++j) {
+            hz[t * FiltersPerTone + j] = nominal[t] * (1.0 + FilterStep * (j - FilterSteps));
+        }
+    }
+    double power[2 * FiltersPerTone];
+    GoertzelPowers(x.data(), length, hz, 2 * FiltersPerTone, power);
+    const TTone low = PeakOf(power, nominal[0]);
+    const TTone high = PeakOf(power + FiltersPerTone, nominal[1]);
+
+    std::array<TPitch, MostPitches> pitches;
+    int pitchCount = 0;
+    const double finest = std::max(LowestPitch, ResolvedBins * BlockRate / length);
+    for (int n = 2; high.Hz / n >= finest && pitchCount < MostPitches; ++n) {
+        const double pitch = high.Hz / n;
+        const int m = static_cast<int>(std::lround(low.Hz / pitch));
+        if (pitch > HighestPitch || m < 1 || m >= n ||
+            std::fabs(m * pitch - low.Hz) > PitchFit * low.Hz) {
+            continue;
+        }
+        TPitch &p = pitches[pitchCount];
+        p.Spots = 0;
+        const auto spot = [&](int k, double tonePower) {
+            const double at = k * pitch;
+            if (at >= LowestHarmonic && at <= HighestHarmonic) {
+                p.Hz[p.Spots] = at;
+                p.TonePower[p.Spots] = tonePower;
+                ++p.Spots;
+            }
+        };
+        spot(m - 1, low.Power);
+        if (m + 1 < n) {
+            spot(m + 1, low.Power);
+        }
+        if (n - 1 > m + 1) {
+            spot(n - 1, high.Power);
+        }
+        spot(n + 1, high.Power);
+        if (p.Spots >= 2) {
+            ++pitchCount;
+        }
+    }
+
+    std::array<double, MostPitches * SpotsPerPitch * Probes> probeHz, probePower;
+    int probes = 0;
+    for (int i = 0; i < pitchCount; ++i) {
+        for (int s = 0; s < pitches[i].Spots; ++s) {
+            for (int j = -1; j <= 1; ++j) {
+                probeHz[probes++] = pitches[i].Hz[s] * (1.0 + 0.01 * j);
+            }
+        }
+    }
+    GoertzelPowers(x.data(), length, probeHz.data(), probes, probePower.data());
+    const double *at = probePower.data();
+    for (int i = 0; i < pitchCount; ++i) {
+        const TPitch &p = pitches[i];
+        int sounding = 0;
+        for (int s = 0; s < p.Spots; ++s, at += Probes) {
+            if (*std::max_element(at, at + Probes) >= NeighbourRatio * p.TonePower[s]) {
+                ++sounding;
+            }
+        }
+        if (sounding >= std::min(3, p.Spots)) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,14 @@
+// Strict mode's check that a key is not two harmonics of a voice: a vowel whose
+// pitch has harmonics on a row and a column frequency sounds its other harmonics
+// beside them, where a key has nothing of its own.
+#pragma once
+
+#include <cstdint>
+
+constexpr int HarmonicSamples = 4096; // the most samples the check looks at
+
+// True when the key's tones (lowIndex 0..3, highIndex 4..7), where they peak within 3.5 % of
+// their nominal frequencies in count samples, are harmonics of one pitch between 100 and 400 Hz
+// whose harmonics next to them sound as well: each within 12 dB of the key tone beside it, all
+// of them or three of four. Only the first HarmonicSamples samples are looked at.
+bool HarmonicCheckRejects(const std::int16_t *samples, int count, int lowIndex, int highIndex);
