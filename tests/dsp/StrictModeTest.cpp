@@ -1,6 +1,6 @@
 // Strict mode through the whole engine: keys that must survive the checks, a third
-// tone that must not, and proof that its windows see what the faithful chain sees
-// and that the checks only ever turn keys into spaces.
+// tone and voiced sounds that must not, and proof that its windows see what the
+// faithful chain sees and that the checks only ever turn keys into spaces.
 #include "dsp/DecodingEngine.h"
 
 #include "dsp/ToneDetector.h"
@@ -112,6 +112,28 @@ TEST(StrictModeTest, VoicedSoundWhoseHarmonicsPassAKeysTonesIsNoKey) {
         Voiced(0.6, 165, 185, {2, 3, 4, 5, 6, 7, 8}, {-6, -4, 0, -12, -5, -2, -14}, 5000);
     EXPECT_EQ(DecodeKeys(signal, false, false), "1") << "the faithful mode takes it as a key";
     EXPECT_EQ(DecodeKeys(signal, false, true), "");
+}
+
+TEST(StrictModeTest, VowelWithHarmonicsOnAKeysTonesIsNoKey) {
+    // A steady vowel at 122.4 Hz whose harmonics 7 and 12 lie on 852 and 1477 Hz (the key 9), its
+    // other harmonics 6 to 20 dB below them: held; in a syllable too short to be seen twice at
+    // its full length; and held under a louder third tone for its first 60 ms, so that its tones
+    // have long sounded when the windows first show them.
+    const std::vector<int> harmonics = {2, 3, 5, 6, 7, 8, 11, 12, 13};
+    const std::vector<double> levels = {-10, -10, -16, -7, 0, -11, -10, 0, -7};
+    struct TCase {
+        double Seconds, ThirdSeconds;
+    };
+    for (const TCase c : {TCase{0.3, 0}, TCase{0.05, 0}, TCase{0.3, 0.06}}) {
+        SCOPED_TRACE(testing::Message() << c.Seconds << " s, third tone " << c.ThirdSeconds);
+        TSignal vowel = Voiced(c.Seconds, 122.4, 122.4, harmonics, levels, 4000);
+        Mix(vowel, Tone(1031.25, 8000, c.ThirdSeconds));
+        TSignal signal = Pause(0.1);
+        Append(signal, vowel);
+        Append(signal, Pause(0.2));
+        EXPECT_EQ(DecodeKeys(signal, false, false), "9") << "the faithful mode takes it as a key";
+        EXPECT_EQ(DecodeKeys(signal, false, true), "");
+    }
 }
 
 TEST(StrictModeTest, ThirdToneNearTheKeyLevelTurnsTheKeyIntoNothing) {

@@ -1,6 +1,7 @@
 // Strict mode's half-overlapped windows and its checks in the signal: short
 // bursts refused, a dip inside a tone written once, real repeats kept apart,
-// and the line's stamp after the same quiet time as in the faithful mode.
+// a key seen around windows a third tone spoils, and the line's stamp after the
+// same quiet time as in the faithful mode.
 #include "dsp/DecodingEngine.h"
 
 #include "tests/support/DtmfSynth.h"
@@ -81,6 +82,19 @@ TEST(StrictWindowsTest, ShortDipInsideATonesIsOneKey) {
                           std::string(1, key));
             }
         }
+    }
+}
+
+TEST(StrictWindowsTest, KeyWhoseMiddleWindowsAThirdToneSpoilsIsStillWritten) {
+    // A 45 ms key with a third tone as loud as its tones from 10 to 35 ms, as a syllable over it:
+    // it spoils two windows, and only one window before and one after show the key.
+    for (const char key : std::string("15")) {
+        SCOPED_TRACE(key);
+        TSignal tone = Key(key, 0.045);
+        TSignal third = Pause(0.01);
+        Append(third, Tone(1031.25, TKeyShape{}.Amplitude, 0.025));
+        Mix(tone, third);
+        EXPECT_EQ(DecodeKeys(Alone(tone), false, true), std::string(1, key));
     }
 }
 
