@@ -181,7 +181,14 @@ void TDecodingEngine::AnalyzeWindow(const TBlockSamples &samples, const TBlockSa
     // once a key is written, an empty window ends it as before.
     const bool passOver =
         detected == ' ' && PassedOver < MostPassedOver && Repeats == 0 && IsKeyCharacter(Candidate);
-    const std::int64_t from = start - (1 + PassedOver) * Hop;
+    const std::int64_t from = start - (1 + PassedOver) * Hop; // the window that last showed it
+    if (!passOver && detected != Candidate && Repeats == 0 && IsKeyCharacter(Candidate)) {
+        // The candidate was seen in that window only: a syllable may have spoiled the others. It is
+        // judged on its tones in the signal once they have ended.
+        if (const auto lone = Confirm.ConfirmSeenOnce(Candidate, from, from + BlockSamples)) {
+            write(*lone);
+        }
+    }
     PassedOver = passOver ? PassedOver + 1 : 0;
     const char accepted = passOver ? ' ' : AcceptKey(detected);
     if (accepted != ' ') {

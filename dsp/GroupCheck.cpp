@@ -33,8 +33,7 @@ char KeyByGroups(const std::array<double, 8> &levels) {
     for (int t = 5; t < 8; ++t) {
         column = levels[t] > levels[column] ? t : column;
     }
-    const double twist = levels[column] / levels[row];
-    if (!(levels[row] > 0 && twist >= WeakestColumn && twist <= StrongestColumn)) {
+    if (!TwistAccepted(levels[row], levels[column])) {
         return ' ';
     }
     for (int t = 0; t < 8; ++t) {
@@ -44,6 +43,11 @@ char KeyByGroups(const std::array<double, 8> &levels) {
         }
     }
     return KeyTable[row * 8 + column];
+}
+
+bool TwistAccepted(double row, double column) {
+    const double twist = column / row;
+    return row > 0 && twist >= WeakestColumn && twist <= StrongestColumn;
 }
 
 std::array<double, 8> GroupPowers(const double *windowed) {

@@ -15,6 +15,9 @@ constexpr double CleanGroupMargin = 0.063095734448019331; // 10^-1.2: each other
 // above it; ' ' when no key stands out so. A codec that weakens a key's column tone leaves a
 // speech harmonic beside the row tone stronger than it, where the ranking sees no key.
 char KeyByGroups(const std::array<double, 8> &levels);
+// True when a key's column tone of amplitude column lies from 12 dB below its row tone of
+// amplitude row to 8 dB above it: the twist strict mode takes where the ranking did not judge it.
+bool TwistAccepted(double row, double column);
 // The powers of the eight keypad tones in 1024 samples already Hann-windowed (any common scale).
 std::array<double, 8> GroupPowers(const double *windowed);
 // True when a tone of the key's row group (lowIndex 0..3) or column group (highIndex 4..7) other

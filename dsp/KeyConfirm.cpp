@@ -5,6 +5,7 @@
 #include "dsp/KeyConfirm.h"
 
 #include "dsp/HarmonicCheck.h"
+#include "dsp/LoneKeyCheck.h"
 #include "dsp/ToneDetector.h"
 
 #include <algorithm>
@@ -12,7 +13,8 @@
 
 namespace {
 
-constexpr std::size_t HistorySamples = 1 << 17; // about 2.7 s, more than a tone is looked back
+constexpr std::size_t HistorySamples = 1 << 17;     // about 2.7 s, more than a tone is looked back
+constexpr std::int64_t LoneMeasuredSamples = 48000; // a lone key's tones are measured over 1 s
 // While tones sound, their length runs to the last point at a quarter of their level, up to
 // about 1.5 ms past the edge at half their level that ends them once they stop.
 constexpr std::int64_t SoundingMargin = 96;
@@ -49,8 +51,17 @@ std::optional<TKeyConfirm::TInHand> &TKeyConfirm::LastWrittenOf(char key) {
 }
 
 std::optional<TConfirmedKey> TKeyConfirm::Confirm(char key, std::int64_t from, std::int64_t to) {
-    TInHand candidate{{key, from, to}, TrackOf(key)};
-    if (!candidate.Track.Begin(History, from, to)) {
+    return Consider({{key, from, to}, TrackOf(key), false});
+}
+
+std::optional<TConfirmedKey> TKeyConfirm::ConfirmSeenOnce(char key, std::int64_t from,
+                                                          std::int64_t to) {
+    return Consider({{key, from, to}, TrackOf(key), true});
+}
+
+std::optional<TConfirmedKey> TKeyConfirm::Consider(TInHand candidate) {
+    const char key = candidate.Key.Key;
+    if (!candidate.Track.Begin(History, candidate.Key.From, candidate.Key.To)) {
         return std::nullopt;
     }
     const auto sameTone = [&](const std::optional<TInHand> &other) {
@@ -62,12 +73,8 @@ std::optional<TConfirmedKey> TKeyConfirm::Confirm(char key, std::int64_t from, s
     if (sameTone(Held)) {
         Held.reset();
     }
-    if (LongEnough(candidate.Track)) {
-        if (Voiced(candidate)) {
-            return std::nullopt;
-        }
-        Written(candidate);
-        return candidate.Key;
+    if (candidate.SeenOnce ? candidate.Track.Ended() : LongEnough(candidate.Track)) {
+        return Decide(candidate);
     }
     if (!candidate.Track.Ended()) {
         Held = candidate;
@@ -79,29 +86,45 @@ std::optional<TConfirmedKey> TKeyConfirm::Release(char detected) {
     if (!Held) {
         return std::nullopt;
     }
-    if (LongEnough(Held->Track) && (detected == Held->Key.Key || Held->Track.Ended())) {
+    const TKeyTrack &track = Held->Track;
+    if (Held->SeenOnce ? track.Ended()
+                       : LongEnough(track) && (detected == Held->Key.Key || track.Ended())) {
         const TInHand released = *Held;
         Held.reset();
-        if (Voiced(released)) {
-            return std::nullopt;
-        }
-        Written(released);
-        return released.Key;
+        return Decide(released);
     }
-    if (Held->Track.Ended()) {
+    if (track.Ended()) {
         Held.reset();
     }
     return std::nullopt;
 }
 
-bool TKeyConfirm::Voiced(const TInHand &key) {
+std::optional<TConfirmedKey> TKeyConfirm::Decide(const TInHand &key) {
+    if (!LongEnough(key.Track)) {
+        return std::nullopt;
+    }
+    const auto [low, high] = KeyToneIndices(key.Key.Key);
+    const std::span<const std::int16_t> start = TonesOf(key, HarmonicSamples);
+    if (HarmonicCheckRejects(start.data(), static_cast<int>(start.size()), low, high)) {
+        return std::nullopt;
+    }
+    if (key.SeenOnce) {
+        const std::span<const std::int16_t> tones = TonesOf(key, LoneMeasuredSamples);
+        if (LoneKeyCheckRejects(tones.data(), tones.size(), low, high)) {
+            return std::nullopt;
+        }
+    }
+    Written(key);
+    return key.Key;
+}
+
+std::span<const std::int16_t> TKeyConfirm::TonesOf(const TInHand &key, std::int64_t count) {
     const std::int64_t from = key.Track.Start();
-    const std::int64_t to = std::min<std::int64_t>(key.Track.End(), from + HarmonicSamples);
+    const std::int64_t to = std::min(key.Track.End(), from + count);
     std::vector<std::int16_t> &samples = Scratch.Samples; // its capacity is far larger
     samples.resize(static_cast<std::size_t>(to - from));
     History.Copy(from, to, samples.data());
-    const auto [low, high] = KeyToneIndices(key.Key.Key);
-    return HarmonicCheckRejects(samples.data(), static_cast<int>(to - from), low, high);
+    return samples;
 }
 
 void TKeyConfirm::Written(const TInHand &key) { LastWrittenOf(key.Key.Key) = key; }

@@ -1,7 +1,8 @@
 // Strict mode's last word on a key the debouncer wants to write, from the
-// recorded signal itself: its two tones must have sounded together for 20 ms,
-// and a tone that only dipped for a moment, or that another key sounded over,
-// is not written a second time.
+// recorded signal itself: its two tones must have sounded together for 20 ms
+// and be no voice's harmonics, a key seen in one window only must stand alone
+// over its whole length, and a tone that only dipped for a moment, or that
+// another key sounded over, is not written a second time.
 #pragma once
 
 #include "dsp/KeyTrack.h"
@@ -35,20 +36,29 @@ class TKeyConfirm {
     // have lasted 20 ms (then Release gives it). 20 ms are measured between the tones' edges as
     // --measure finds them.
     std::optional<TConfirmedKey> Confirm(char key, std::int64_t from, std::int64_t to);
+    // Decides on a key detected in from..to and in no window beside it: held until its tones
+    // have ended (then Release gives it), and written only if they lasted 20 ms and pass the
+    // lone key's check (LoneKeyCheck).
+    std::optional<TConfirmedKey> ConfirmSeenOnce(char key, std::int64_t from, std::int64_t to);
     // The held key once its tones have lasted 20 ms, in a window that still shows it (detected)
-    // or when they have ended; given once; or nothing. A held key whose tones end shorter is
-    // dropped.
+    // or when they have ended (a key seen once: when they have ended); given once; or nothing. A
+    // held key whose tones end shorter is dropped.
     std::optional<TConfirmedKey> Release(char detected);
 
   private:
     struct TInHand {
         TConfirmedKey Key; // the key and where it was detected
         TKeyTrack Track;   // its tones in the signal
+        bool SeenOnce;     // detected in one window only
     };
+    // Follows a candidate's tones and writes, holds or refuses it.
+    std::optional<TConfirmedKey> Consider(TInHand candidate);
+    // Writes key if its tones lasted 20 ms and pass the checks of the whole signal; else nothing.
+    std::optional<TConfirmedKey> Decide(const TInHand &key);
     // Notes that key was written, and follows its tones while they sound.
     void Written(const TInHand &key);
-    // True when key's tones, from their start, are two harmonics of a voice (HarmonicCheck).
-    bool Voiced(const TInHand &key);
+    // The first samples of key's tones, at most count of them, copied into the scratch.
+    std::span<const std::int16_t> TonesOf(const TInHand &key, std::int64_t count);
     // The last written key of the same key character as key.
     std::optional<TInHand> &LastWrittenOf(char key);
 
