@@ -98,6 +98,24 @@ TEST(StrictWindowsTest, KeyWhoseMiddleWindowsAThirdToneSpoilsIsStillWritten) {
     }
 }
 
+TEST(StrictWindowsTest, KeySeenInOneWindowIsWrittenUnlessSomethingLouderSoundsOverIt) {
+    // A 45 ms key under a third tone for its first 35 ms, so that only its last window shows it:
+    // as loud as the key's tones, the third tone leaves them the loudest over the key; 4 dB
+    // louder, it does not.
+    struct TCase {
+        double ThirdDb;
+        bool Written;
+    };
+    for (const char key : std::string("15")) {
+        for (const TCase c : {TCase{0, true}, TCase{4, false}}) {
+            SCOPED_TRACE(testing::Message() << key << ", third tone " << c.ThirdDb << " dB");
+            TSignal tone = Key(key, 0.045);
+            Mix(tone, Tone(1031.25, TKeyShape{}.Amplitude * std::pow(10.0, c.ThirdDb / 20), 0.035));
+            EXPECT_EQ(DecodeKeys(Alone(tone), false, true), c.Written ? std::string(1, key) : "");
+        }
+    }
+}
+
 TEST(StrictWindowsTest, SameKeyAfterARealGapIsTwoKeys) {
     for (const char key : AllKeys) {
         for (const double gap : {30.0, 40.0}) {
