@@ -34,6 +34,22 @@ OMBREL_HOT_LOOP void LanePowers(const double *x, int length, const double (&coef
 
 } // namespace
 
+double HannWindowed(const std::int16_t *x, std::size_t count, double *out) {
+    // cos(2 pi (n + 0.5) / count) by turning a unit vector a step at a time, not a cosine each.
+    const double step = TwoPi / static_cast<double>(count);
+    const double turnCos = std::cos(step), turnSin = std::sin(step);
+    double c = std::cos(0.5 * step), s = std::sin(0.5 * step), sum = 0.0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const double w = 0.5 - 0.5 * c;
+        out[n] = x[n] * w;
+        sum += w;
+        const double next = c * turnCos - s * turnSin;
+        s = s * turnCos + c * turnSin;
+        c = next;
+    }
+    return sum;
+}
+
 void GoertzelPowers(const double *x, int length, const double *hz, int count, double *power) {
     for (int first = 0; first < count; first += Lanes) {
         const int lanes = std::min(Lanes, count - first);

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double TwoPi = 6.283185307179586477;
 constexpr double LowestPitch = 100.0;
 constexpr double HighestPitch = 400.0;
 constexpr double ResolvedBins = 3.0; // a pitch's harmonics this far from the tones are seen
@@ -61,9 +60,7 @@ struct TPitch {
 bool HarmonicCheckRejects(const std::int16_t *samples, int count, int lowIndex, int highIndex) {
     const int length = std::min(count, HarmonicSamples);
     std::array<double, HarmonicSamples> x;
-    for (int n = 0; n < length; ++n) {
-        x[n] = samples[n] * (0.5 - 0.5 * std::cos(TwoPi * (n + 0.5) / length));
-    }
+    HannWindowed(samples, static_cast<std::size_t>(length), x.data());
     const double nominal[] = {ToneFrequencies[lowIndex], ToneFrequencies[highIndex]};
     double hz[2 * FiltersPerTone];
     for (int t = 0; t < 2; ++t) {

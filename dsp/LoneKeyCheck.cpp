@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr double TwoPi = 6.283185307179586477;
 constexpr double AllowedShare = 0.015; // a lone key's tones within 1.5 % + 2 Hz
 constexpr double AllowedHz = 2.0;
 constexpr double LowestHz = 140.0;   // rumble below this does not count
@@ -50,9 +49,7 @@ bool LoneKeyCheckRejects(const std::int16_t *samples, std::size_t count, int low
     }
     const int length = static_cast<int>(std::min<std::size_t>(count, LoneSpectrumSamples));
     std::array<double, LoneSpectrumSamples> x;
-    for (int n = 0; n < length; ++n) {
-        x[n] = samples[n] * (0.5 - 0.5 * std::cos(TwoPi * (n + 0.5) / length));
-    }
+    HannWindowed(samples, static_cast<std::size_t>(length), x.data());
     std::array<double, 2 * FiltersPerTone + MostScanned> hz, power;
     int probes = 0;
     for (const double f : nominal) {

@@ -4,6 +4,7 @@
 #include "dsp/ToneMeasure.h"
 
 #include "dsp/Block.h"
+#include "dsp/Goertzel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,13 +34,7 @@ double Magnitude(const std::vector<double> &x, double hz) {
 
 std::vector<double> Hann(const std::int16_t *x, std::size_t count, double &windowSum) {
     std::vector<double> out(count);
-    windowSum = 0.0;
-    for (std::size_t n = 0; n < count; ++n) {
-        const double w = 0.5 - 0.5 * std::cos(TwoPi * (static_cast<double>(n) + 0.5) /
-                                              static_cast<double>(count));
-        out[n] = x[n] * w;
-        windowSum += w;
-    }
+    windowSum = HannWindowed(x, count, out.data());
     return out;
 }
 
