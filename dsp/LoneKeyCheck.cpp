@@ -1,6 +1,4 @@
-// The tones are measured as --measure measures a written key; a codec that had
-// not settled on a tone at its onset may break it up there, so that only the
-// later half of the key shows it as one clean peak. The loudness
+// The tones are measured as --measure measures a written key. The loudness
 // comparison scans the Hann-windowed spectrum in half bins, away from the key's
 // tones by three bins and their 3.5 % of search; each tone's power is the
 // largest of filters a quarter of a percent apart within that search.
@@ -26,18 +24,13 @@ constexpr double HighestHz = 2000.0; // the block filter clears above this
 constexpr double ToneSearch = 0.035; // each tone is looked for within 3.5 %
 constexpr int ToneSteps = 14;        // filters at -3.5 .. +3.5 %, a quarter percent apart
 constexpr int FiltersPerTone = 2 * ToneSteps + 1;
-constexpr double SideBins = 3.0;          // the tone's main lobe and more
-constexpr int MostScanned = 320;          // half bins of 4096 samples between 140 Hz and 2 kHz: 318
-constexpr std::size_t ShortestHalf = 960; // 20 ms
+constexpr double SideBins = 3.0; // the tone's main lobe and more
+constexpr int MostScanned = 320; // half bins of 4096 samples between 140 Hz and 2 kHz: 318
 
-// The tone near nominal, measured over all the samples or, where they show no clean peak, over
-// their later half when that lasts 20 ms; if it lies within 1.5 % + 2 Hz of nominal.
+// The tone near nominal, measured over all the samples, if it lies within 1.5 % + 2 Hz of it.
 std::optional<TToneMeasurement> OnPitch(const std::int16_t *samples, std::size_t count,
                                         double nominal) {
-    auto tone = MeasureTone(samples, count, nominal);
-    if (!tone && count / 2 >= ShortestHalf) {
-        tone = MeasureTone(samples + count / 2, count - count / 2, nominal);
-    }
+    const auto tone = MeasureTone(samples, count, nominal);
     if (tone && std::fabs(tone->Hz - nominal) <= AllowedShare * nominal + AllowedHz) {
         return tone;
     }
