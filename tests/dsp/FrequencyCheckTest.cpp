@@ -1,5 +1,5 @@
 // The tone-frequency check of strict mode: the deviation it measures, its edge at
-// 3 % for every key, and what it does to whole keys in the engine.
+// 2.5 % for every key, and what it does to whole keys in the engine.
 #include "dsp/FrequencyCheck.h"
 
 #include "dsp/DecodingEngine.h"
@@ -64,7 +64,7 @@ TEST(FrequencyCheckTest, StrongestFilterAtEitherEndGivesNoDeviation) {
     }
 }
 
-TEST(FrequencyCheckTest, KeepsTonesWithin2Point9PercentAndRefusesBeyond3Point1ForEveryKey) {
+TEST(FrequencyCheckTest, KeepsTonesWithin2Point4PercentAndRefusesBeyond2Point6ForEveryKey) {
     for (const char key : AllKeys) {
         const auto [lowHz, highHz] = KeyFrequencies(key);
         int lowIndex = 0, highIndex = 0;
@@ -72,10 +72,10 @@ TEST(FrequencyCheckTest, KeepsTonesWithin2Point9PercentAndRefusesBeyond3Point1Fo
             lowIndex = ToneFrequencies[t] == lowHz ? t : lowIndex;
             highIndex = ToneFrequencies[t] == highHz ? t : highIndex;
         }
-        for (const double percent : {-3.1, -2.9, 2.9, 3.1}) {
+        for (const double percent : {-2.6, -2.4, 2.4, 2.6}) {
             SCOPED_TRACE(testing::Message() << key << " " << percent << " %");
             const double factor = 1 + percent / 100;
-            const bool refused = std::fabs(percent) > 3;
+            const bool refused = std::fabs(percent) > 2.5;
             EXPECT_EQ(TSpan(lowHz * factor, highHz).Rejects(lowIndex, highIndex), refused);
             EXPECT_EQ(TSpan(lowHz, highHz * factor).Rejects(lowIndex, highIndex), refused);
             EXPECT_EQ(TSpan(lowHz * factor, highHz * factor).Rejects(lowIndex, highIndex), refused);
@@ -106,14 +106,14 @@ TEST(FrequencyCheckTest, EngineDropsOffPitchKeysOnlyInStrictMode) {
     }
 }
 
-TEST(FrequencyCheckTest, EngineRefusesTonesFarOffAndKeepsRowsAt2Point9) {
+TEST(FrequencyCheckTest, EngineRefusesTonesFarOffAndKeepsRowsAt2Point2) {
     // Each tone off in turn, in the four keys that use it, some starting 11 or 15 ms into a
     // block or with a louder column tone: none 3.5 % low or 4.3 % high is written, and row
-    // tones 2.9 % off are from 45 ms.
+    // tones 2.2 % off are from 45 ms.
     struct TCase {
         double Percent, Lead, Twist;
     };
-    const TCase cases[] = {{-2.9, 0, 1},     {2.9, 0, 1},     {-3.5, 0, 1},     {4.3, 0, 1},
+    const TCase cases[] = {{-2.2, 0, 1},     {2.2, 0, 1},     {-3.5, 0, 1},     {4.3, 0, 1},
                            {-3.5, 0.015, 2}, {4.3, 0.015, 2}, {-3.5, 0.011, 1}, {4.3, 0.011, 1}};
     for (int tone = 0; tone < 8; ++tone) {
         for (const TCase &c : cases) {
@@ -135,7 +135,7 @@ TEST(FrequencyCheckTest, EngineRefusesTonesFarOffAndKeepsRowsAt2Point9) {
                     Append(signal, Pause(0.08));
                 }
                 const std::string strict = DecodeKeys(signal, false, true);
-                if (std::fabs(c.Percent) > 3) {
+                if (std::fabs(c.Percent) > 2.5) {
                     EXPECT_EQ(strict, "");
                 } else if (tone < 4 && seconds > 0.04) {
                     // Beyond 1.5 % the detector itself loses column tones; row tones it finds.
@@ -163,12 +163,12 @@ TEST(FrequencyCheckTest, NoteWithItsOctaveNearAKeyIsRefused) {
     }
 }
 
-TEST(FrequencyCheckTest, KeysBeyond3PercentAreRefusedWhateverTheirLengthAndStart) {
+TEST(FrequencyCheckTest, KeysBeyond2Point5PercentAreRefusedWhateverTheirLengthAndStart) {
     // Each tone off in turn, in the four keys that use it, for keys of 30 to 200 ms starting
-    // anywhere in a block, at equal levels and with the column tone 6 dB louder: from 3.2 %
+    // anywhere in a block, at equal levels and with the column tone 6 dB louder: from 2.7 %
     // off none is written; within +-(1.5 % + 2 Hz) all from 40 ms are.
     const double within = 1.0; // stands for 1.5 % + 2 Hz, worked out per tone
-    const double offsets[] = {-3.5, -3.2, 3.2, 3.5, within, -within};
+    const double offsets[] = {-3.5, -2.7, 2.7, 3.5, within, -within};
     for (int tone = 0; tone < 8; ++tone) {
         for (const double percent : offsets) {
             for (const double seconds : {0.03, 0.04, 0.2}) {
