@@ -116,9 +116,9 @@ TEST(StrictModeTest, VoicedSoundWhoseHarmonicsPassAKeysTonesIsNoKey) {
 
 TEST(StrictModeTest, VowelWithHarmonicsOnAKeysTonesIsNoKey) {
     // A steady vowel at 122.4 Hz whose harmonics 7 and 12 lie on 852 and 1477 Hz (the key 9), its
-    // other harmonics 6 to 20 dB below them: held; in a syllable too short to be seen twice at
-    // its full length; and held under a louder third tone for its first 60 ms, so that its tones
-    // have long sounded when the windows first show them.
+    // other harmonics 6 to 20 dB below them: held for 0.3 s; a 50 ms syllable; and 0.3 s under a
+    // louder third tone for its first 60 ms, so that its tones have sounded long enough to be
+    // written at once when the windows first show them.
     const std::vector<int> harmonics = {2, 3, 5, 6, 7, 8, 11, 12, 13};
     const std::vector<double> levels = {-10, -10, -16, -7, 0, -11, -10, 0, -7};
     struct TCase {
