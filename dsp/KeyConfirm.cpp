@@ -104,15 +104,12 @@ std::optional<TConfirmedKey> TKeyConfirm::Decide(const TInHand &key) {
         return std::nullopt;
     }
     const auto [low, high] = KeyToneIndices(key.Key.Key);
-    const std::span<const std::int16_t> start = TonesOf(key, HarmonicSamples);
-    if (HarmonicCheckRejects(start.data(), static_cast<int>(start.size()), low, high)) {
+    // The harmonic check looks at the first HarmonicSamples of them only.
+    const std::span<const std::int16_t> tones =
+        TonesOf(key, key.SeenOnce ? LoneMeasuredSamples : HarmonicSamples);
+    if (HarmonicCheckRejects(tones.data(), static_cast<int>(tones.size()), low, high) ||
+        (key.SeenOnce && LoneKeyCheckRejects(tones.data(), tones.size(), low, high))) {
         return std::nullopt;
-    }
-    if (key.SeenOnce) {
-        const std::span<const std::int16_t> tones = TonesOf(key, LoneMeasuredSamples);
-        if (LoneKeyCheckRejects(tones.data(), tones.size(), low, high)) {
-            return std::nullopt;
-        }
     }
     Written(key);
     return key.Key;
