@@ -5,7 +5,7 @@
 
 #include "dsp/Block.h"
 #include "dsp/DecodingEngine.h"
-#include "dsp/KeyMeasure.h"
+#include "dsp/measure/KeyMeasure.h"
 
 #include <cstdio>
 #include <string>

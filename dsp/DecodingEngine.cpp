@@ -4,9 +4,9 @@
 // take the previous block's place.
 #include "dsp/DecodingEngine.h"
 
-#include "dsp/FrequencyCheck.h"
-#include "dsp/GroupCheck.h"
-#include "dsp/StrictCheck.h"
+#include "dsp/strict/FrequencyCheck.h"
+#include "dsp/strict/SpectrumCheck.h"
+#include "dsp/strict/ToneGroups.h"
 
 #include <algorithm>
 #include <array>
@@ -147,10 +147,11 @@ void TDecodingEngine::AnalyzeWindow(const TBlockSamples &samples, const TBlockSa
         const auto [low, high] = KeyToneIndices(candidate);
         // The frequency check runs only on the window that would write, so a sustained
         // off-pitch tone is refused once rather than split into several keys.
-        const bool refused = StrictRejectsKey(samples.data(), low, high, ToneSumsOfBlock.S.data(),
-                                              ToneSumsOfBlock.C.data()) ||
-                             (WouldWrite(candidate) &&
-                              FrequencyCheckRejects(twoBack.data(), samples.data(), low, high));
+        const bool refused =
+            SpectrumCheckRejects(samples.data(), low, high, ToneSumsOfBlock.S.data(),
+                                 ToneSumsOfBlock.C.data()) ||
+            (WouldWrite(candidate) &&
+             FrequencyCheckRejects(twoBack.data(), samples.data(), low, high));
         if (!refused) {
             detected = candidate;
         } else if (candidate == found) {

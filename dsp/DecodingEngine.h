@@ -7,20 +7,21 @@
 #include "dsp/BandFilter.h"
 #include "dsp/Block.h"
 #include "dsp/EngineHost.h"
-#include "dsp/KeyConfirm.h"
 #include "dsp/ToneBank.h"
 #include "dsp/ToneDetector.h"
+#include "dsp/strict/KeyConfirm.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-// A key written by one call of ProcessBlock, and where it was detected.
+// A key written by one call of ProcessBlock, and the stretch of samples it was detected in.
 struct TWrittenKey {
-    char Key = ' ';          // the key
-    std::int32_t Back = 0;   // it was detected in the Length samples that end Back samples
-    std::int32_t Length = 0; // before the end of the block just processed
+    char Key = ' '; // the key
+    std::int32_t SamplesSinceStretch =
+        0;                          // from the stretch's end to the end of the block processed
+    std::int32_t StretchLength = 0; // samples in the stretch
 };
 
 // One window of strict mode, which analyses 1024 samples every 512.

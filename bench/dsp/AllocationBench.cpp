@@ -3,7 +3,7 @@
 // a key held for ten seconds (one key over it in the middle), counted by a
 // replaced operator new after the key has been written.
 #include "dsp/DecodingEngine.h"
-#include "dsp/KeyMeasure.h"
+#include "dsp/measure/KeyMeasure.h"
 
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/MemoHost.h"

@@ -9,7 +9,7 @@
 #include "tests/support/MemoHost.h"
 #include "tests/support/ReferenceChain.h"
 
-#include "ChainLoop.h"
+#include "bench/dsp/ChainLoop.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,14 +3,14 @@
 // 21.3 ms of audio); the guard and the frequency check alone, per call and
 // averaged over every block of the mix.
 #include "dsp/DecodingEngine.h"
-#include "dsp/FrequencyCheck.h"
-#include "dsp/StrictCheck.h"
 #include "dsp/ToneDetector.h"
+#include "dsp/strict/FrequencyCheck.h"
+#include "dsp/strict/SpectrumCheck.h"
 
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/MemoHost.h"
 
-#include "ChainLoop.h"
+#include "bench/dsp/ChainLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,8 +93,8 @@ std::vector<TWindowCall> WindowCalls(const std::vector<TBlockSamples> &blocks) {
         if (IsKeyCharacter(key)) {
             const auto [low, high] = KeyToneIndices(key);
             const TBlockToneSums &sums = engine.LastToneSums();
-            const bool rejected = StrictRejectsKey(engine.PreviousSamples().data(), low, high,
-                                                   sums.S.data(), sums.C.data());
+            const bool rejected = SpectrumCheckRejects(engine.PreviousSamples().data(), low, high,
+                                                       sums.S.data(), sums.C.data());
             const bool checked = !rejected && key == candidate && !repeated;
             calls.push_back({engine.PreviousSamples(), twoBefore, low, high, sums, checked});
             key = rejected ? ' ' : key;
@@ -113,8 +113,8 @@ void GuardPerBlockOverRealisticMix(benchmark::State &state) {
     const std::vector<TWindowCall> calls = WindowCalls(blocks);
     for (auto _ : state) {
         for (const TWindowCall &c : calls) {
-            benchmark::DoNotOptimize(StrictRejectsKey(c.Samples.data(), c.Low, c.High,
-                                                      c.Sums.S.data(), c.Sums.C.data()));
+            benchmark::DoNotOptimize(SpectrumCheckRejects(c.Samples.data(), c.Low, c.High,
+                                                          c.Sums.S.data(), c.Sums.C.data()));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(blocks.size()));
@@ -135,7 +135,8 @@ void GuardOnAKeyBlock(benchmark::State &state) {
         cosine[f] = sums.C;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(StrictRejectsKey(block.data(), 1, 5, sine.data(), cosine.data()));
+        benchmark::DoNotOptimize(
+            SpectrumCheckRejects(block.data(), 1, 5, sine.data(), cosine.data()));
     }
 }
 BENCHMARK(GuardOnAKeyBlock);

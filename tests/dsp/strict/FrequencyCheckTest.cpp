@@ -1,6 +1,6 @@
 // The tone-frequency check of strict mode: the deviation it measures, its edge at
 // 2.5 % for every key, and what it does to whole keys in the engine.
-#include "dsp/FrequencyCheck.h"
+#include "dsp/strict/FrequencyCheck.h"
 
 #include "dsp/DecodingEngine.h"
 #include "dsp/ToneDetector.h"

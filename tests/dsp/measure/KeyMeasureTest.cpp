@@ -1,6 +1,6 @@
 // The measurement of written keys against strict mode's promises: every key it
 // writes lasts 20 ms as measured, and a key at the very first sample starts there.
-#include "dsp/KeyMeasure.h"
+#include "dsp/measure/KeyMeasure.h"
 
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/MemoHost.h"

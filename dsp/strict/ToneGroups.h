@@ -22,5 +22,4 @@ bool TwistAccepted(double row, double column);
 std::array<double, 8> GroupPowers(const double *windowed);
 // True when a tone of the key's row group (lowIndex 0..3) or column group (highIndex 4..7) other
 // than the key's own comes within margin (a power ratio) of it.
-bool GroupCheckRejects(const std::array<double, 8> &powers, int lowIndex, int highIndex,
-                       double margin);
+bool RivalInGroups(const std::array<double, 8> &powers, int lowIndex, int highIndex, double margin);

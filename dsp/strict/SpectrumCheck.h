@@ -13,8 +13,8 @@
 // When something does, false only if the key still stands out as only a key does: that component
 // at least 3 dB below the stronger tone and 1 dB below the weaker, the key's tones holding at
 // least 75 % of the energy in that band, and each 5 dB above the other tones of its group
-// (lowIndex 0..3, GroupCheck); or, for a louder component, that one at most 3 dB above the weaker
+// (lowIndex 0..3, ToneGroups); or, for a louder component, that one at most 3 dB above the weaker
 // tone, nothing within 258 Hz of either tone within 7 dB of the stronger, and each tone 12 dB
 // above the other tones of its group.
-bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
-                      const double *sineSums, const double *cosineSums);
+bool SpectrumCheckRejects(const std::int16_t *samples, int lowIndex, int highIndex,
+                          const double *sineSums, const double *cosineSums);

@@ -5,8 +5,8 @@
 // another key sounded over, is not written a second time.
 #pragma once
 
-#include "dsp/KeyTrack.h"
-#include "dsp/SampleHistory.h"
+#include "dsp/measure/KeyTrack.h"
+#include "dsp/measure/SampleHistory.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Eight Goertzel filters at the keypad frequencies, side by side over the
 // windowed samples, and the comparison of each key tone with its group.
-#include "dsp/GroupCheck.h"
+#include "dsp/strict/ToneGroups.h"
 
 #include "dsp/Block.h"
 #include "dsp/ToneDetector.h"
@@ -67,8 +67,8 @@ std::array<double, 8> GroupPowers(const double *windowed) {
     return power;
 }
 
-bool GroupCheckRejects(const std::array<double, 8> &powers, int lowIndex, int highIndex,
-                       double margin) {
+bool RivalInGroups(const std::array<double, 8> &powers, int lowIndex, int highIndex,
+                   double margin) {
     for (int t = 0; t < 8; ++t) {
         const int own = t < 4 ? lowIndex : highIndex;
         if (t != own && powers[t] >= margin * powers[own]) {

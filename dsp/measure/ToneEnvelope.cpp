@@ -2,7 +2,7 @@
 // parts together, so that every step of the sums moves all of them at once. The
 // phasor is turned by a rotation sample by sample and set afresh every 256 samples
 // so that its length stays 1; those stretches are turned four at a time.
-#include "dsp/ToneEnvelope.h"
+#include "dsp/measure/ToneEnvelope.h"
 
 #include "dsp/Block.h"
 #include "dsp/Quad.h"

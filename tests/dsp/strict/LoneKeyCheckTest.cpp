@@ -1,6 +1,6 @@
 // The check of a key seen in one window only: its tones' pitch and twist over the
 // whole key, against the limits it keeps.
-#include "dsp/LoneKeyCheck.h"
+#include "dsp/strict/LoneKeyCheck.h"
 
 #include "tests/support/DtmfSynth.h"
 

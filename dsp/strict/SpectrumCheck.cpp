@@ -3,11 +3,11 @@
 // whose groups are clean and whose block is quiet apart from it passes at once; speech under the
 // key, whose formants reach the key's level in many windows, goes on to the checks of what only a
 // key has: no harmonic beside its tones, and groups cleaner still.
-#include "dsp/StrictCheck.h"
+#include "dsp/strict/SpectrumCheck.h"
 
 #include "dsp/Block.h"
-#include "dsp/GroupCheck.h"
 #include "dsp/ToneDetector.h"
+#include "dsp/strict/ToneGroups.h"
 
 #include <algorithm>
 #include <array>
@@ -86,8 +86,8 @@ void Transform(double *re, double *im, const TTables &t) {
 
 } // namespace
 
-bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
-                      const double *sineSums, const double *cosineSums) {
+bool SpectrumCheckRejects(const std::int16_t *samples, int lowIndex, int highIndex,
+                          const double *sineSums, const double *cosineSums) {
     const TTables &t = Tables();
     std::array<double, Count> windowed;
     for (int n = 0; n < Count; ++n) {
@@ -147,10 +147,10 @@ bool StrictRejectsKey(const std::int16_t *samples, int lowIndex, int highIndex,
     }
     if (8.0 * other <= RejectRatio * strong && 8.0 * other <= WeakRatio * weak &&
         own >= KeyShare * band) {
-        return GroupCheckRejects(groups, lowIndex, highIndex, GroupMargin);
+        return RivalInGroups(groups, lowIndex, highIndex, GroupMargin);
     }
     // A louder component (a formant of the voice under the key): kept only away from the key's
     // tones, not far over the weaker one, and with both groups clean.
     return 8.0 * other > AboveWeakRatio * weak || 8.0 * near > QuietRatio * strong ||
-           GroupCheckRejects(groups, lowIndex, highIndex, CleanGroupMargin);
+           RivalInGroups(groups, lowIndex, highIndex, CleanGroupMargin);
 }

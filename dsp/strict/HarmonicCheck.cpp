@@ -3,11 +3,11 @@
 // has both tones as harmonics (to 1 %) is tried where the window tells its
 // harmonics from the tones (three of its bins apart or more), and its harmonics
 // next to the tones are looked for a percent either side of where they lie.
-#include "dsp/HarmonicCheck.h"
+#include "dsp/strict/HarmonicCheck.h"
 
 #include "dsp/Block.h"
-#include "dsp/Goertzel.h"
 #include "dsp/ToneDetector.h"
+#include "dsp/measure/Goertzel.h"
 
 #include <algorithm>
 #include <array>

@@ -5,8 +5,8 @@
 
 #include "dsp/Block.h"
 #include "dsp/DecodingEngine.h"
-#include "dsp/KeyTrack.h"
-#include "dsp/SampleHistory.h"
+#include "dsp/measure/KeyTrack.h"
+#include "dsp/measure/SampleHistory.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,10 +2,10 @@
 // engine found the key until both have ended; the key is measured right then,
 // over the last two seconds of its tones at most, so that what is measured is
 // always still in the history, however long other keys sound.
-#include "dsp/KeyMeasure.h"
+#include "dsp/measure/KeyMeasure.h"
 
 #include "dsp/ToneDetector.h"
-#include "dsp/ToneMeasure.h"
+#include "dsp/measure/ToneMeasure.h"
 
 #include <algorithm>
 
@@ -38,8 +38,8 @@ std::span<const TKeyMeasurement> TKeyMeasure::Feed(const TBlockSamples &recorded
         const TWrittenKey &key = report.Keys[k];
         const auto [low, high] = KeyToneIndices(key.Key);
         TFollowed f{key.Key, TKeyTrack(ToneFrequencies[low], ToneFrequencies[high], Scratch), 1};
-        const std::int64_t to = History.End() - key.Back;
-        if (!f.Track.Begin(History, to - key.Length, to)) {
+        const std::int64_t to = History.End() - key.SamplesSinceStretch;
+        if (!f.Track.Begin(History, to - key.StretchLength, to)) {
             // The engine wrote the key, but its two tones never stood out together.
             TKeyMeasurement none;
             none.Key = key.Key;

@@ -5,7 +5,7 @@
 // are where it crosses half its level beside them.
 #pragma once
 
-#include "dsp/SampleHistory.h"
+#include "dsp/measure/SampleHistory.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // The per-key tone measurement: a tone's peak inside the band searched, or
 // nothing when the stretch is too short, silent, or has its tone outside.
-#include "dsp/ToneMeasure.h"
+#include "dsp/measure/ToneMeasure.h"
 
 #include "tests/support/DtmfSynth.h"
 

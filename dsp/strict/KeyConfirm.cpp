@@ -2,11 +2,11 @@
 // the same key is one tone as long as its envelope never stays below half its
 // level for longer than a bridged dip, whatever the blocks or windows showed,
 // and whatever other keys sounded over it meanwhile.
-#include "dsp/KeyConfirm.h"
+#include "dsp/strict/KeyConfirm.h"
 
-#include "dsp/HarmonicCheck.h"
-#include "dsp/LoneKeyCheck.h"
 #include "dsp/ToneDetector.h"
+#include "dsp/strict/HarmonicCheck.h"
+#include "dsp/strict/LoneKeyCheck.h"
 
 #include <algorithm>
 #include <vector>

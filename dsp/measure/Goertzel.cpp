@@ -1,5 +1,5 @@
 // Twenty-four frequencies go through the samples at once, four to a quad.
-#include "dsp/Goertzel.h"
+#include "dsp/measure/Goertzel.h"
 
 #include "dsp/Block.h"
 #include "dsp/Quad.h"

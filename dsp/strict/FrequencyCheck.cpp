@@ -4,12 +4,12 @@
 // is measured where it is, without the edges where it starts or stops. The
 // tone's deviation is the strongest filter refined by a parabola through the
 // logarithms of its power and its neighbours'.
-#include "dsp/FrequencyCheck.h"
+#include "dsp/strict/FrequencyCheck.h"
 
 #include "dsp/Block.h"
-#include "dsp/Goertzel.h"
 #include "dsp/ToneDetector.h"
-#include "dsp/ToneEnvelope.h"
+#include "dsp/measure/Goertzel.h"
+#include "dsp/measure/ToneEnvelope.h"
 
 #include <algorithm>
 #include <array>

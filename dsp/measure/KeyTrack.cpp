@@ -8,10 +8,10 @@
 // at three frequencies that no key uses (a median, so that speech or a hum at
 // one of them does not hide a key), smoothed over 20 ms so that key tones and
 // the spread of their abrupt edges barely reach it.
-#include "dsp/KeyTrack.h"
+#include "dsp/measure/KeyTrack.h"
 
 #include "dsp/Block.h"
-#include "dsp/ToneEnvelope.h"
+#include "dsp/measure/ToneEnvelope.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // A coarse scan of the windowed spectrum's magnitude in quarter bins of a short
 // stretch, then a golden-section search of the peak on the whole stretch within
 // its main lobe; the amplitude is the peak's magnitude over the window's sum.
-#include "dsp/ToneMeasure.h"
+#include "dsp/measure/ToneMeasure.h"
 
 #include "dsp/Block.h"
-#include "dsp/Goertzel.h"
+#include "dsp/measure/Goertzel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,13 +2,13 @@
 // comparison scans the Hann-windowed spectrum in half bins, away from the key's
 // tones by three bins and their 3.5 % of search; each tone's power is the
 // largest of filters a quarter of a percent apart within that search.
-#include "dsp/LoneKeyCheck.h"
+#include "dsp/strict/LoneKeyCheck.h"
 
 #include "dsp/Block.h"
-#include "dsp/Goertzel.h"
-#include "dsp/GroupCheck.h"
 #include "dsp/ToneDetector.h"
-#include "dsp/ToneMeasure.h"
+#include "dsp/measure/Goertzel.h"
+#include "dsp/measure/ToneMeasure.h"
+#include "dsp/strict/ToneGroups.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The check that a key is not two harmonics of a voice: vowels whose harmonics
 // sit on a key's tones, with their neighbours at several levels, against the
 // key alone.
-#include "dsp/HarmonicCheck.h"
+#include "dsp/strict/HarmonicCheck.h"
 
 #include "tests/support/DtmfSynth.h"
 

@@ -10,7 +10,7 @@ constexpr int LoneSpectrumSamples = 4096; // the most samples the loudness compa
 
 // True unless, in the count samples of the key's tones (lowIndex 0..3, highIndex 4..7), each tone
 // is the peak of a main lobe within 1.5 % + 2 Hz of its nominal frequency, measured over them
-// all, with a twist GroupCheck accepts, and nothing else between 140 Hz and 2 kHz is louder than
+// all, with a twist ToneGroups accepts, and nothing else between 140 Hz and 2 kHz is louder than
 // the stronger tone over their first LoneSpectrumSamples.
 bool LoneKeyCheckRejects(const std::int16_t *samples, std::size_t count, int lowIndex,
                          int highIndex);

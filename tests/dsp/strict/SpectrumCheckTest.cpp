@@ -3,7 +3,7 @@
 // third component within 3 dB of the stronger tone or not 1 dB below the weaker
 // refuses, away from them one more than 3 dB above the weaker; the key's share of
 // the band and its groups), checked against the plain windowed spectrum.
-#include "dsp/StrictCheck.h"
+#include "dsp/strict/SpectrumCheck.h"
 
 #include "dsp/Block.h"
 #include "dsp/ToneDetector.h"
@@ -50,7 +50,7 @@ struct TBlock {
     }
 
     bool Rejects(int low, int high) const {
-        return StrictRejectsKey(Samples.data(), low, high, Sine.data(), Cosine.data());
+        return SpectrumCheckRejects(Samples.data(), low, high, Sine.data(), Cosine.data());
     }
 };
 
@@ -96,7 +96,7 @@ double OtherToKeyRatio(const TBlock &block, int low, int high, bool weaker = fal
 
 } // namespace
 
-TEST(StrictCheckTest, EachEdgeOfTheThirdComponentOnEveryBinItLooksAt) {
+TEST(SpectrumCheckTest, EachEdgeOfTheThirdComponentOnEveryBinItLooksAt) {
     struct TCase {
         double WeakDb;     // the key's weaker (column) tone against its row tone
         double ThirdDb;    // the third tone against the row tone
@@ -135,7 +135,7 @@ TEST(StrictCheckTest, EachEdgeOfTheThirdComponentOnEveryBinItLooksAt) {
     }
 }
 
-TEST(StrictCheckTest, EachCheckEitherSideOfItsEdge) {
+TEST(SpectrumCheckTest, EachCheckEitherSideOfItsEdge) {
     struct TCase {
         const char *Name;
         std::vector<TTone> Tones; // the key 1 (697 and 1209 Hz) and what sounds with it
@@ -210,7 +210,7 @@ TEST(StrictCheckTest, EachCheckEitherSideOfItsEdge) {
     }
 }
 
-TEST(StrictCheckTest, DecidesAsThePlainWindowedSpectrumJustEitherSideOfEachEdge) {
+TEST(SpectrumCheckTest, DecidesAsThePlainWindowedSpectrumJustEitherSideOfEachEdge) {
     struct TEdge {
         double Db;     // the edge: the third component's power against the stronger key tone
                        // (the weaker one away from the tones)
