@@ -4,6 +4,8 @@
 // (device and inode), which is how a rotation is seen without watching the folder.
 #include "app/TranscriptLog.h"
 
+#include "platform/text/QuotedName.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +28,7 @@ int OpenForAppending(const std::string &path) {
 
 TTranscriptLog::TTranscriptLog(std::string path) : Path(std::move(path)) {
     if (!Reopen())
-        throw ELogError("cannot write the log " + Path + ": " + std::strerror(errno));
+        throw ELogError("cannot write the log " + QuotedName(Path) + ": " + std::strerror(errno));
 }
 
 TTranscriptLog::~TTranscriptLog() {
@@ -45,7 +47,7 @@ void TTranscriptLog::CloseLine() {
         return;
     }
     if (Failing)
-        std::fprintf(stderr, "ombrel: the log %s is written again\n", Path.c_str());
+        std::fprintf(stderr, "ombrel: the log %s is written again\n", QuotedName(Path).c_str());
     Failing = false;
 }
 
@@ -90,5 +92,5 @@ void TTranscriptLog::Warn(int err) {
     Failing = true;
     std::fprintf(stderr,
                  "ombrel: cannot write the log %s: %s; held, tried again at the next line\n",
-                 Path.c_str(), std::strerror(err));
+                 QuotedName(Path).c_str(), std::strerror(err));
 }

@@ -6,6 +6,7 @@
 
 #include "capture/mmErrMsg.h"
 #include "cli/SoundInput.h"
+#include "platform/text/QuotedName.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -107,11 +108,12 @@ UINT ChooseLiveDevice(const std::string &choice, const std::vector<std::string> 
     if (fits.size() == 1)
         return fits.front();
     if (fits.empty())
-        throw TInputError("no capture device is called '" + choice + "' (see --list-devices)");
+        throw TInputError("no capture device is called " + QuotedName(choice) +
+                          " (see --list-devices)");
     std::string which;
     for (UINT device : fits)
-        which += (which.empty() ? "" : ", ") + entries[device];
-    throw TInputError("'" + choice + "' fits more than one capture device: " + which);
+        which += (which.empty() ? "" : ", ") + QuotedName(entries[device]);
+    throw TInputError("more than one capture device fits " + QuotedName(choice) + ": " + which);
 }
 
 TLiveInput::TLiveInput(UINT device) {

@@ -3,6 +3,7 @@
 #include "cli/SoundInput.h"
 
 #include "dsp/Block.h"
+#include "platform/text/QuotedName.h"
 
 #include <sndfile.h>
 #include <soxr.h>
@@ -103,7 +104,7 @@ class TFileInput : public TSoundInput {
         SF_INFO info{};
         File.reset(sf_open(path.c_str(), SFM_READ, &info));
         if (File == nullptr) {
-            throw TInputError("cannot read '" + path + "': " + sf_strerror(nullptr));
+            throw TInputError("cannot read " + QuotedName(path) + ": " + sf_strerror(nullptr));
         }
         Info = info;
         Data = TDataChunkNote(File.get(), info.format);
@@ -112,7 +113,7 @@ class TFileInput : public TSoundInput {
 
     // Checked on every path, as a pipe or FIFO hides the file's length from libsndfile.
     std::string ProblemAtEnd() const override {
-        const std::string where = "'" + Path + "': ";
+        const std::string where = QuotedName(Path) + ": ";
         if (!Data.Placeholder() && Data.Present < Data.Promised) {
             return where + "the file is truncated: its header promises " +
                    std::to_string(Data.Promised) + " bytes of sound, but only " +
@@ -137,17 +138,17 @@ class TFileInput : public TSoundInput {
         SNDFILE *file = File.get();
         const sf_count_t got = sf_readf_double(file, interleaved, static_cast<sf_count_t>(frames));
         if (got < 0 || (got == 0 && sf_error(file) != SF_ERR_NO_ERROR)) {
-            throw TInputError("error reading '" + Path + "': " + sf_strerror(file));
+            throw TInputError("error reading " + QuotedName(Path) + ": " + sf_strerror(file));
         }
         if (got == 0 && FramesRead == 0 && Info.frames > 0) {
-            throw TInputError("error reading '" + Path + "': no sound could be read");
+            throw TInputError("error reading " + QuotedName(Path) + ": no sound could be read");
         }
         FramesRead += got;
         for (sf_count_t i = 0; i < got * Info.channels; ++i) {
             interleaved[i] = Clip(interleaved[i] * SampleUnit);
         }
         if (got < static_cast<sf_count_t>(frames) && sf_error(file) != SF_ERR_NO_ERROR) {
-            Pending = "error reading '" + Path + "': " + sf_strerror(file);
+            Pending = "error reading " + QuotedName(Path) + ": " + sf_strerror(file);
         }
         return static_cast<std::size_t>(got);
     }

@@ -262,6 +262,9 @@ TEST(DecodeCliTest, BadFilesAreReportedAndWhatCameBeforeStays) {
         {write("cut.wav", bytes.substr(0, bytes.size() * 3 / 4)), "truncated", ">0#"},
         {dir.Path, "cannot read", ""},
         {write("slow.wav", WithRate(bytes, 10)), "unsupported format: 10 Hz, 1 channel (", ""},
+        // A name cannot forge a line of its own.
+        {dir.File("x\n{\"event\":\"line\"}\n.wav"), "'$'\\n''{\"event\"", ""},
+        {write("cut\n.wav", bytes.substr(0, bytes.size() * 3 / 4)), "truncated", ">0#"},
     };
     for (const auto &c : cases) {
         const TProcessResult r = Decode({c.Path});

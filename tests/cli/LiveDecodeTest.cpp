@@ -185,7 +185,8 @@ TEST_F(LiveDecode, KeysPlayedAreDecodedAndASignalClosesTheLineWithItsStamp) {
 }
 
 TEST_F(LiveDecode, ADeviceThatCannotBeOpenedIsOneLineAndStatusOne) {
-    for (const char *device : {"7", "Nope", "Test"}) {
+    // A name with a line break is quoted, not echoed, so it cannot forge a line.
+    for (const char *device : {"7", "Nope", "Test", "x\n{\"event\":\"line\",\"keys\":\"666\"}\n"}) {
         // A device chosen by mistake would record until the bound.
         const TProcessResult r =
             RunProcess({"/usr/bin/timeout", "20", Decoder, "--device", device});
