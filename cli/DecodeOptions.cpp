@@ -1,8 +1,10 @@
 // Reads ombrel-decode's options: flags, "--rate N" or "--rate=N", one input.
 #include "cli/DecodeOptions.h"
 
+#include "cli/OutputChoice.h"
 #include "cli/SoundInput.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -18,121 +20,157 @@ std::optional<int> ParseCount(const std::string &text, int low, int high) {
     return value;
 }
 
+// True when option chooses an output other than the transcript.
+bool IsOutputOption(const std::string &option) {
+    const auto choices = OutputChoices();
+    return std::any_of(choices.begin(), choices.end(),
+                       [&](const TOutputChoice &c) { return option == c.Option; });
+}
+
+// The options read so far, and what the checks of their combination need to know.
+struct TReading {
+    TDecodeOptions Options;
+    bool InputGiven = false;          // an input was named
+    std::vector<std::string> Outputs; // the output options given, each once
+};
+
+// Splits "--rate=N" into the option and its value, or takes the value from the next argument
+// ("--rate N"). False and an error when a value is missing or given to an option without one.
+bool TakeValue(const std::vector<std::string> &args, std::size_t &i, std::string &arg,
+               std::optional<std::string> &value, std::string &error) {
+    if (const auto eq = arg.find('='); eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg.resize(eq);
+    }
+    const bool takesValue = arg == "--rate" || arg == "--channels";
+    if (takesValue && !value) {
+        if (i + 1 == args.size()) {
+            error = "option " + arg + " needs a number";
+            return false;
+        }
+        value = args[++i];
+    }
+    // The device is optional: a word after --device that is no option names it.
+    if (arg == "--device" && !value && i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0) {
+        value = args[++i];
+    }
+    if (!takesValue && value && arg != "--device") {
+        error = "option " + arg + " takes no value";
+        return false;
+    }
+    return true;
+}
+
+// Applies the option arg with its value; false and an error for a bad number or an unknown
+// option (given as written, as original).
+bool ApplyOption(const std::string &arg, const std::optional<std::string> &value,
+                 const std::string &original, TReading &reading, std::string &error) {
+    TDecodeOptions &options = reading.Options;
+    if (arg == "--rate") {
+        const auto rate = ParseCount(*value, MinInputRate, MaxInputRate);
+        if (!rate) {
+            error = "bad sample rate '" + *value + "': give a whole number of Hz from " +
+                    std::to_string(MinInputRate) + " to " + std::to_string(MaxInputRate);
+            return false;
+        }
+        options.Rate = *rate;
+        options.RawFormatGiven = true;
+    } else if (arg == "--channels") {
+        const auto channels = ParseCount(*value, 1, MaxRawChannels);
+        if (!channels) {
+            error = "bad channel count '" + *value + "': give a whole number from 1 to " +
+                    std::to_string(MaxRawChannels);
+            return false;
+        }
+        options.Channels = *channels;
+        options.RawFormatGiven = true;
+    } else if (IsOutputOption(arg)) {
+        if (std::find(reading.Outputs.begin(), reading.Outputs.end(), arg) == reading.Outputs.end())
+            reading.Outputs.push_back(arg);
+        options.Output = arg;
+    } else if (arg == "--agc") {
+        options.Agc = true;
+    } else if (arg == "--wall-clock") {
+        options.WallClock = true;
+    } else if (arg == "--strict") {
+        options.Strict = true;
+    } else if (arg == "--device") {
+        options.Live = true;
+        options.Device = value.value_or("");
+    } else if (arg == "--list-devices") {
+        options.ListDevices = true;
+    } else if (arg == "--help" || arg == "-h") {
+        options.Help = true;
+    } else if (arg == "--version") {
+        options.Version = true;
+    } else {
+        error = "unknown option '" + original + "' (see --help)";
+        return false;
+    }
+    return true;
+}
+
+// An error when the options read cannot go together, or "".
+std::string CombinationError(const TReading &reading) {
+    const TDecodeOptions &options = reading.Options;
+    if (reading.Outputs.size() > 1) {
+        // Named in the order the usage lists them.
+        std::vector<std::string> given;
+        for (const TOutputChoice &choice : OutputChoices()) {
+            if (std::find(reading.Outputs.begin(), reading.Outputs.end(), choice.Option) !=
+                reading.Outputs.end())
+                given.push_back(choice.Option);
+        }
+        std::string error = given.front();
+        for (std::size_t i = 1; i < given.size(); ++i)
+            error += (i + 1 == given.size() ? " and " : ", ") + given[i];
+        return error + " each replace the transcript: give one of them";
+    }
+    if (options.ListDevices && (options.Live || reading.InputGiven)) {
+        return "--list-devices only lists: give no input and no --device";
+    }
+    if (options.Live && (reading.InputGiven || options.RawFormatGiven)) {
+        return "--device records a capture device: give no input, --rate or --channels";
+    }
+    if (options.RawFormatGiven && options.Input != "-") {
+        return "--rate and --channels describe raw input on standard input; a sound file "
+               "carries its own";
+    }
+    return "";
+}
+
 } // namespace
 
 std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> &args,
                                                  std::string &error) {
-    TDecodeOptions options;
-    bool inputGiven = false;
+    TReading reading;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (optionsEnded || arg == "-" || arg.rfind("-", 0) != 0) {
-            if (inputGiven) {
-                error = "more than one input given ('" + options.Input + "' and '" + arg + "')";
+            if (reading.InputGiven) {
+                error =
+                    "more than one input given ('" + reading.Options.Input + "' and '" + arg + "')";
                 return std::nullopt;
             }
-            options.Input = arg;
-            inputGiven = true;
+            reading.Options.Input = arg;
+            reading.InputGiven = true;
             continue;
         }
         if (arg == "--") {
             optionsEnded = true;
             continue;
         }
+        const std::string original = arg;
         std::optional<std::string> value;
-        if (const auto eq = arg.find('='); eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg.resize(eq);
-        }
-        const bool takesValue = arg == "--rate" || arg == "--channels";
-        if (takesValue && !value) {
-            if (i + 1 == args.size()) {
-                error = "option " + arg + " needs a number";
-                return std::nullopt;
-            }
-            value = args[++i];
-        }
-        // The device is optional: a word after --device that is no option names it.
-        if (arg == "--device" && !value && i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0) {
-            value = args[++i];
-        }
-        if (!takesValue && value && arg != "--device") {
-            error = "option " + arg + " takes no value";
+        if (!TakeValue(args, i, arg, value, error) ||
+            !ApplyOption(arg, value, original, reading, error))
             return std::nullopt;
-        }
-        if (arg == "--rate") {
-            const auto rate = ParseCount(*value, MinInputRate, MaxInputRate);
-            if (!rate) {
-                error = "bad sample rate '" + *value + "': give a whole number of Hz from " +
-                        std::to_string(MinInputRate) + " to " + std::to_string(MaxInputRate);
-                return std::nullopt;
-            }
-            options.Rate = *rate;
-            options.RawFormatGiven = true;
-        } else if (arg == "--channels") {
-            const auto channels = ParseCount(*value, 1, MaxRawChannels);
-            if (!channels) {
-                error = "bad channel count '" + *value + "': give a whole number from 1 to " +
-                        std::to_string(MaxRawChannels);
-                return std::nullopt;
-            }
-            options.Channels = *channels;
-            options.RawFormatGiven = true;
-        } else if (arg == "--agc") {
-            options.Agc = true;
-        } else if (arg == "--trace") {
-            options.Trace = true;
-        } else if (arg == "--measure") {
-            options.Measure = true;
-        } else if (arg == "--wall-clock") {
-            options.WallClock = true;
-        } else if (arg == "--strict") {
-            options.Strict = true;
-        } else if (arg == "--json") {
-            options.Json = true;
-        } else if (arg == "--device") {
-            options.Live = true;
-            options.Device = value.value_or("");
-        } else if (arg == "--list-devices") {
-            options.ListDevices = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.Help = true;
-        } else if (arg == "--version") {
-            options.Version = true;
-        } else {
-            error = "unknown option '" + args[i] + "' (see --help)";
-            return std::nullopt;
-        }
     }
-    std::vector<std::string> replacing;
-    for (const auto &[given, name] : {std::pair{options.Trace, "--trace"},
-                                      {options.Measure, "--measure"},
-                                      {options.Json, "--json"}}) {
-        if (given)
-            replacing.push_back(name);
-    }
-    if (replacing.size() > 1) {
-        error = replacing.front();
-        for (std::size_t i = 1; i < replacing.size(); ++i)
-            error += (i + 1 == replacing.size() ? " and " : ", ") + replacing[i];
-        error += " each replace the transcript: give one of them";
+    error = CombinationError(reading);
+    if (!error.empty())
         return std::nullopt;
-    }
-    if (options.ListDevices && (options.Live || inputGiven)) {
-        error = "--list-devices only lists: give no input and no --device";
-        return std::nullopt;
-    }
-    if (options.Live && (inputGiven || options.RawFormatGiven)) {
-        error = "--device records a capture device: give no input, --rate or --channels";
-        return std::nullopt;
-    }
-    if (options.RawFormatGiven && options.Input != "-") {
-        error = "--rate and --channels describe raw input on standard input; a sound file "
-                "carries its own";
-        return std::nullopt;
-    }
-    return options;
+    return reading.Options;
 }
 
 std::string DecodeUsage() {

@@ -11,11 +11,9 @@ struct TDecodeOptions {
     int Channels = 1;            // interleaved channels of raw input
     bool RawFormatGiven = false; // --rate or --channels appeared
     bool Agc = false;            // automatic scaling instead of the fixed scale
-    bool Trace = false;          // one TSV line per block instead of the transcript
-    bool Measure = false;        // one TSV line per key with its measurements instead
+    std::string Output;          // the option of the output printed instead of the transcript
     bool WallClock = false;      // stamp files with the local time, not the position
     bool Strict = false;         // reject keys that sound with a strong third component
-    bool Json = false;           // one JSON object per key and per closed line instead
     bool Live = false;           // --device: record a capture device instead of reading input
     std::string Device;          // the device's number or (part of its) name; "" for device 0
     bool ListDevices = false;    // print the capture devices and stop

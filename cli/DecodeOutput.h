@@ -1,70 +1,39 @@
-// What ombrel-decode writes: the transcript as the window's memo would hold it,
-// one trace line per block, one measurement line per key, or JSON lines;
-// flushed as it happens, for the end of a pipe.
+// What ombrel-decode prints, as one interface fed by events: the keys the
+// engine writes, their measurements, the lines it closes and each block it
+// handles. Each output (transcript, trace, measure, JSON) is one class of its
+// own; the decoder tells every event and an output takes those it shows.
 #pragma once
 
-#include "cli/JsonOutput.h"
-#include "cli/MeasureOutput.h"
+#include "cli/Stamp.h"
 
 #include "dsp/DecodingEngine.h"
-#include "dsp/EngineHost.h"
+#include "dsp/measure/KeyMeasure.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
-// The position in a 48000 Hz stream after the given number of blocks, as "+hh:mm:ss.mmm".
-std::string FilePositionText(std::int64_t blocks);
-
-// What ombrel-decode prints.
-enum class TOutputKind {
-    Transcript, // the keys and stamps as the window's memo holds them
-    Trace,      // one line per block
-    Measure,    // one line per key with its timing, frequencies and levels
-    Json,       // one JSON object per key and per closed line
+// A block the engine has handled.
+struct TBlockDone {
+    std::int64_t Index;         // the block's number, from 0 at the start of the input
+    const TBlockReport &Report; // what the engine did with it
+    bool KeysSounding;          // a written key is still being measured
 };
 
-class TDecodeOutput : public TEngineHost {
+class TDecodeOutput {
   public:
-    // Writes the given kind to out; stamps show the file position unless wallClock; the trace has
-    // one line per window when windows (strict mode), else one per block.
-    TDecodeOutput(std::FILE *out, bool agc, bool wallClock, TOutputKind kind, bool windows = false);
+    virtual ~TDecodeOutput() = default;
 
-    // Starts the transcript with ">", or the trace or the table with its header line.
-    void Begin();
-    // Runs one block of samples through engine and writes what it produced.
-    void Feed(TDecodingEngine &engine, const TBlockSamples &block);
-    // True when every key written so far has been printed in full (always, but for the table
-    // and the JSON lines).
-    bool Settled() const { return Measure.Settled() && Json.Settled(); }
-    // Ends the last line of the transcript.
-    void End();
-    // True when nothing written so far failed.
-    bool Good() const { return std::ferror(Out) == 0; }
-
-    // The --agc option.
-    bool AgcChecked() override { return Agc; }
-    // No meter here: the trace shows the level from the engine's report.
-    void SetLevel(std::int32_t) override {}
-    // Writes the text and flushes (only in the transcript); in JSON a key's object.
-    void AppendText(std::string_view text) override;
-    // Writes a line break and the line, and flushes (only in the transcript); in JSON the
-    // closed line's object.
-    void AddLine(std::string_view line) override;
-    // The local time, or with a file the position where the line is closed.
-    std::string StampText() override;
-
-  private:
-    // The local time, or with a file the position after the blocks fed so far.
-    TStamp Now() const;
-
-    std::FILE *Out;          // where everything goes
-    bool Agc;                // automatic scaling
-    bool WallClock;          // stamps from the local clock rather than the position
-    TOutputKind Kind;        // what is printed
-    bool Windows;            // the trace shows windows rather than blocks
-    TMeasureOutput Measure;  // the table of keys, when that is printed
-    TJsonOutput Json;        // the JSON lines, when those are printed
-    std::int64_t Blocks = 0; // blocks fed so far, the current one included
-    TStamp LastStamp;        // the stamp of the line being closed
+    // True when the output takes KeyMeasured: only then are the written keys followed.
+    virtual bool MeasuresKeys() const { return false; }
+    // Before the first block.
+    virtual void Begin() {}
+    // The engine wrote a key at the given time.
+    virtual void KeyWritten(char /*key*/, const TStamp & /*time*/) {}
+    // A written key's tones have ended; once per writing, in the order the tones end.
+    virtual void KeyMeasured(const TKeyMeasurement & /*measured*/) {}
+    // The open line was closed with the stamp.
+    virtual void LineClosed(const TStamp & /*stamp*/) {}
+    // A block has been handled; comes after its keys, lines and measurements.
+    virtual void BlockDone(const TBlockDone & /*block*/) {}
+    // After the last block.
+    virtual void End() {}
 };

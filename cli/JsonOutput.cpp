@@ -3,31 +3,14 @@
 // were written; objects wait so that they come in the transcript's order.
 #include "cli/JsonOutput.h"
 
-#include "dsp/TimeStamp.h"
-
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
 using TObject = nlohmann::ordered_json; // fields in the order written, for people reading too
-
-// A clock that stands still at one local time, so that both texts of a stamp agree.
-class TFixedLocalClock : public TClock {
-  public:
-    explicit TFixedLocalClock(const std::tm &local) : Local(local) {}
-    TDateTime Now() const override {
-        return {Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday,
-                Local.tm_hour,        Local.tm_min,     Local.tm_sec};
-    }
-
-  private:
-    std::tm Local;
-};
 
 // Adds the time's texts to an object: "time", and "iso" for the wall clock.
 void AddTime(TObject &object, const TStamp &time) {
@@ -50,45 +33,30 @@ void AddField(TObject &object, const char *name, const std::optional<double> &v,
 
 } // namespace
 
-TStamp WallClockStamp() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char iso[64];
-    const std::size_t length = std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%S", &local);
-    const long offset = local.tm_gmtoff / 60; // minutes east of UTC
-    const long size = offset < 0 ? -offset : offset;
-    std::snprintf(iso + length, sizeof iso - length, ".%03d%c%02ld:%02ld", static_cast<int>(ms),
-                  offset < 0 ? '-' : '+', size / 60, size % 60);
-    return {TimeStampText(TFixedLocalClock(local)), iso};
-}
-
-void TJsonOutput::Key(char key, const TStamp &time) {
+void TJsonOutput::KeyWritten(char key, const TStamp &time) {
     Keys += key;
     Pending.push_back({key, "", time, false, std::nullopt});
 }
 
-void TJsonOutput::Line(const TStamp &stamp) {
+void TJsonOutput::LineClosed(const TStamp &stamp) {
     Pending.push_back({' ', Keys, stamp, true, std::nullopt});
     Keys.clear();
 }
 
-void TJsonOutput::Feed(const TBlockSamples &recorded, const TBlockReport &report) {
-    for (const TKeyMeasurement &m : Measure.Feed(recorded, report)) {
-        // Each writing of a key is measured once: the earliest writing still waiting gets it.
-        for (TPending &p : Pending) {
-            if (!p.Ready && p.Key == m.Key) {
-                p.Measured = m;
-                p.Ready = true;
-                break;
-            }
+void TJsonOutput::KeyMeasured(const TKeyMeasurement &measured) {
+    // Each writing of a key is measured once: the earliest writing still waiting gets it.
+    for (TPending &p : Pending) {
+        if (!p.Ready && p.Key == measured.Key) {
+            p.Measured = measured;
+            p.Ready = true;
+            break;
         }
     }
+}
+
+void TJsonOutput::BlockDone(const TBlockDone &block) {
     // Nothing sounds any more: whatever still waits has all it will get.
-    if (Measure.Settled()) {
+    if (!block.KeysSounding) {
         for (TPending &p : Pending)
             p.Ready = true;
     }

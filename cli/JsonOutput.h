@@ -4,8 +4,8 @@
 // the transcript gives them, the wall clock also in ISO 8601 with the offset.
 #pragma once
 
-#include "dsp/Block.h"
-#include "dsp/DecodingEngine.h"
+#include "cli/DecodeOutput.h"
+
 #include "dsp/measure/KeyMeasure.h"
 
 #include <cstdio>
@@ -13,29 +13,21 @@
 #include <optional>
 #include <string>
 
-// A moment as the output shows it.
-struct TStamp {
-    std::string Text; // as the transcript shows it: local date and time, or a file position
-    std::string Iso;  // the wall-clock time, e.g. "2024-05-01T21:07:33.250+02:00"; "" otherwise
-};
-
-// The local time now, both ways.
-TStamp WallClockStamp();
-
-class TJsonOutput {
+class TJsonOutput final : public TDecodeOutput {
   public:
     // Writes to out.
     explicit TJsonOutput(std::FILE *out) : Out(out) {}
 
-    // A key written at the given time; its object waits for its measurement.
-    void Key(char key, const TStamp &time);
-    // The keys written since the last closed line were closed with the stamp.
-    void Line(const TStamp &stamp);
-    // Takes the block just handed to the engine and what the engine did with it; writes the
-    // objects that no longer wait for a measurement.
-    void Feed(const TBlockSamples &recorded, const TBlockReport &report);
-    // True when every object has been written.
-    bool Settled() const { return Pending.empty(); }
+    bool MeasuresKeys() const override { return true; }
+    // The key's object waits for its measurement.
+    void KeyWritten(char key, const TStamp &time) override;
+    // The earliest writing of the key still waiting gets the measurement.
+    void KeyMeasured(const TKeyMeasurement &measured) override;
+    // The line's object waits behind its keys'.
+    void LineClosed(const TStamp &stamp) override;
+    // Writes the objects that no longer wait; once no key sounds, nothing waits.
+    void BlockDone(const TBlockDone &block) override;
+    void End() override { std::fflush(Out); }
 
   private:
     // An object not written yet: a key or a closed line.
@@ -51,6 +43,5 @@ class TJsonOutput {
 
     std::FILE *Out;               // where the objects go
     std::string Keys;             // the keys of the open line
-    TKeyMeasure Measure;          // the written keys, followed and measured
     std::deque<TPending> Pending; // objects in the order of the transcript
 };

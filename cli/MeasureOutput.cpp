@@ -50,9 +50,6 @@ void TMeasureOutput::Begin() {
     std::fflush(Out);
 }
 
-void TMeasureOutput::Feed(const TBlockSamples &recorded, const TBlockReport &report) {
-    for (const TKeyMeasurement &m : Keys.Feed(recorded, report)) {
-        std::fprintf(Out, "%s\n", MeasureLine(m).c_str());
-    }
-    std::fflush(Out);
+void TMeasureOutput::KeyMeasured(const TKeyMeasurement &measured) {
+    std::fprintf(Out, "%s\n", MeasureLine(measured).c_str());
 }

@@ -3,8 +3,8 @@
 // written as soon as the key's tones have ended.
 #pragma once
 
-#include "dsp/Block.h"
-#include "dsp/DecodingEngine.h"
+#include "cli/DecodeOutput.h"
+
 #include "dsp/measure/KeyMeasure.h"
 
 #include <cstdio>
@@ -15,20 +15,20 @@ std::string MeasureHeader();
 // A key's line of the table, without the line break.
 std::string MeasureLine(const TKeyMeasurement &m);
 
-class TMeasureOutput {
+class TMeasureOutput final : public TDecodeOutput {
   public:
     // Writes to out.
     explicit TMeasureOutput(std::FILE *out) : Out(out) {}
 
+    bool MeasuresKeys() const override { return true; }
     // Writes the header line.
-    void Begin();
-    // Takes the block just handed to the engine and what the engine did with it; writes the lines
-    // of the keys that have ended.
-    void Feed(const TBlockSamples &recorded, const TBlockReport &report);
-    // True when no written key is still waiting for its tones to end.
-    bool Settled() const { return Keys.Settled(); }
+    void Begin() override;
+    // Writes the key's line.
+    void KeyMeasured(const TKeyMeasurement &measured) override;
+    // Flushes the lines of the block's keys.
+    void BlockDone(const TBlockDone &) override { std::fflush(Out); }
+    void End() override { std::fflush(Out); }
 
   private:
-    std::FILE *Out;   // where the table goes
-    TKeyMeasure Keys; // the written keys, followed and measured
+    std::FILE *Out; // where the table goes
 };

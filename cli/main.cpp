@@ -1,11 +1,10 @@
 // ombrel-decode: the decoding engine on a sound file, a raw PCM stream or a
 // capture device.
 #include "cli/DecodeOptions.h"
-#include "cli/DecodeOutput.h"
+#include "cli/Decoder.h"
 #include "cli/LiveInput.h"
+#include "cli/OutputChoice.h"
 #include "cli/SoundInput.h"
-
-#include "dsp/DecodingEngine.h"
 
 #include <unistd.h>
 
@@ -23,17 +22,9 @@ int Fail(const std::string &message, int status) {
     return status;
 }
 
-// Feeds silence until the last key is written, measured and its line stamped.
-void Finish(TDecodeOutput &output, TDecodingEngine &engine) {
-    const TBlockSamples silence{};
-    do {
-        output.Feed(engine, silence);
-    } while (engine.StampPending() || !output.Settled());
-}
-
 // Feeds every sample, the last block padded with zeros, then finishes. Returns a read
 // problem, or "".
-std::string Decode(TSoundInput &input, TDecodeOutput &output, TDecodingEngine &engine) {
+std::string Decode(TSoundInput &input, TDecoder &decoder) {
     std::string problem;
     TBlockSamples block{};
     for (;;) {
@@ -47,24 +38,24 @@ std::string Decode(TSoundInput &input, TDecodeOutput &output, TDecodingEngine &e
             break;
         }
         std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), 0);
-        output.Feed(engine, block);
+        decoder.Feed(block);
         if (got < block.size() || !problem.empty()) {
             break;
         }
     }
-    Finish(output, engine);
+    decoder.Finish();
     return problem.empty() ? input.ProblemAtEnd() : problem;
 }
 
 // Feeds the device's blocks until a stop signal, then finishes; says on standard error when
 // the device goes and comes back. Ends early, quietly, when standard output has closed.
-void DecodeLive(TLiveInput &input, TDecodeOutput &output, TDecodingEngine &engine) {
+void DecodeLive(TLiveInput &input, TDecoder &decoder, TDecodeOutput &output) {
     TBlockSamples block{};
     for (;;) {
         switch (input.Next(block)) {
         case TLiveEvent::Block:
-            output.Feed(engine, block);
-            if (!output.Good())
+            decoder.Feed(block);
+            if (std::ferror(stdout))
                 return;
             break;
         case TLiveEvent::DeviceLost:
@@ -78,18 +69,11 @@ void DecodeLive(TLiveInput &input, TDecodeOutput &output, TDecodingEngine &engin
         case TLiveEvent::OutputClosed:
             return;
         case TLiveEvent::Stop:
-            Finish(output, engine);
+            decoder.Finish();
             output.End();
             return;
         }
     }
-}
-
-TOutputKind OutputKind(const TDecodeOptions &options) {
-    return options.Measure ? TOutputKind::Measure
-           : options.Trace ? TOutputKind::Trace
-           : options.Json  ? TOutputKind::Json
-                           : TOutputKind::Transcript;
 }
 
 } // namespace
@@ -108,6 +92,8 @@ int main(int argc, char **argv) {
         std::printf("ombrel-decode %s\n", OMBREL_VERSION);
         return 0;
     }
+    // The one place where the output is chosen.
+    const auto output = MakeOutput(options->Output, {stdout, options->Strict});
     try {
         if (options->ListDevices) {
             for (const std::string &entry : LiveDeviceEntries())
@@ -116,26 +102,21 @@ int main(int argc, char **argv) {
         }
         if (options->Live) {
             TLiveInput input(ChooseLiveDevice(options->Device, LiveDeviceEntries()));
-            TDecodeOutput output(stdout, options->Agc, true, OutputKind(*options), options->Strict);
-            TDecodingEngine engine(output);
-            engine.SetStrict(options->Strict);
-            output.Begin();
+            TDecoder decoder(*output, options->Agc, true, options->Strict);
+            output->Begin();
             // A reader that has gone wants nothing more, not even an error: status 0.
-            DecodeLive(input, output, engine);
+            DecodeLive(input, decoder, *output);
             return 0;
         }
         const bool fromFile = options->Input != "-";
         const auto input =
             fromFile ? TSoundInput::OpenFile(options->Input)
                      : TSoundInput::OpenRaw(STDIN_FILENO, options->Rate, options->Channels);
-        TDecodeOutput output(stdout, options->Agc, options->WallClock || !fromFile,
-                             OutputKind(*options), options->Strict);
-        TDecodingEngine engine(output);
-        engine.SetStrict(options->Strict);
-        output.Begin();
-        const std::string problem = Decode(*input, output, engine);
-        output.End();
-        if (!output.Good()) {
+        TDecoder decoder(*output, options->Agc, options->WallClock || !fromFile, options->Strict);
+        output->Begin();
+        const std::string problem = Decode(*input, decoder);
+        output->End();
+        if (std::ferror(stdout)) {
             return Fail("cannot write to standard output", 1);
         }
         if (!problem.empty()) {

@@ -1,7 +1,7 @@
 // ombrel-decode as a user runs it: generated WAV, FLAC and raw input at several
 // rates and channel counts, the trace, a live pipe, and bad input of every kind.
-#include "cli/DecodeOutput.h"
 #include "cli/SoundInput.h"
+#include "cli/Stamp.h"
 
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/MemoHost.h"

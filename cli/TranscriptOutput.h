@@ -1,0 +1,26 @@
+// ombrel-decode's transcript: the keys and stamps as the window's memo holds
+// them, each line opened with ">" and closed with " : " and its stamp,
+// flushed as it happens for the end of a pipe.
+#pragma once
+
+#include "cli/DecodeOutput.h"
+
+#include <cstdio>
+
+class TTranscriptOutput final : public TDecodeOutput {
+  public:
+    // Writes to out.
+    explicit TTranscriptOutput(std::FILE *out) : Out(out) {}
+
+    // Opens the first line.
+    void Begin() override;
+    // Appends the key to the open line.
+    void KeyWritten(char key, const TStamp &time) override;
+    // Ends the line with its stamp and opens the next.
+    void LineClosed(const TStamp &stamp) override;
+    // Ends the last line.
+    void End() override;
+
+  private:
+    std::FILE *Out; // where the transcript goes
+};
