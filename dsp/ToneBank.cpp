@@ -23,7 +23,7 @@ constexpr int Width = 4;  // sums advanced side by side in one vector
 // The sixteen sums of a block over the table, one row of Lanes values per sample.
 // Kept apart from the member: Clang 14 gives the clones' chooser a name of its own
 // that callers in other files, seeing a plain declaration, would not find.
-OMBREL_HOT_LOOP void SumLanes(const double *table, const TBlockSamples &samples, double *lanes) {
+OMBREL_HOT_LOOP void SumLanes(const double *table, const std::int16_t *samples, double *lanes) {
     TQuad acc[Lanes / Width] = {};
     const double *row = table;
     for (int i = 0; i < BlockSamples; ++i, row += Lanes) {
@@ -33,6 +33,19 @@ OMBREL_HOT_LOOP void SumLanes(const double *table, const TBlockSamples &samples,
 }
 
 } // namespace
+
+std::array<double, 8> ToneLevels(const TBlockToneSums &sums) {
+    std::array<double, 8> levels;
+    for (int t = 0; t < 8; ++t) {
+        levels[t] = LevelOfSums(sums.S[t], sums.C[t], BlockSamples);
+    }
+    return levels;
+}
+
+const TToneBank &TToneBank::Shared() {
+    static const TToneBank bank;
+    return bank;
+}
 
 TToneBank::TToneBank() : Table(static_cast<std::size_t>(BlockSamples) * Lanes) {
     for (int t = 0; t < 8; ++t) {
@@ -45,9 +58,9 @@ TToneBank::TToneBank() : Table(static_cast<std::size_t>(BlockSamples) * Lanes) {
     }
 }
 
-TBlockToneSums TToneBank::Sums(const TBlockSamples &samples) const {
+TBlockToneSums TToneBank::Sums(std::span<const std::int16_t, BlockSamples> samples) const {
     double lanes[Lanes];
-    SumLanes(Table.data(), samples, lanes);
+    SumLanes(Table.data(), samples.data(), lanes);
     TBlockToneSums sums;
     std::copy(lanes, lanes + 8, sums.S.begin());
     std::copy(lanes + 8, lanes + 16, sums.C.begin());

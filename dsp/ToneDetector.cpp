@@ -13,7 +13,6 @@ const char KeyTable[65] = "....123A....456B....789C....*0#D147*....2580....369#.
 
 namespace {
 
-constexpr double TwoPi = 6.283185307179586477;
 constexpr double AcceptRatio = 2.0;
 
 } // namespace

@@ -1,4 +1,5 @@
-// Twenty-four frequencies go through the samples at once, four to a quad.
+// One recurrence, on a double or on four at once: the many frequencies go
+// through the samples side by side, four to a quad, up to twenty-four at a time.
 #include "dsp/measure/Goertzel.h"
 
 #include "dsp/Block.h"
@@ -10,55 +11,73 @@
 
 namespace {
 
-constexpr int Lanes = 24;
-constexpr int Quads = Lanes / 4;
-constexpr double TwoPi = 6.283185307179586477;
+constexpr int MostLanes = 24; // frequencies side by side in one pass
 
-OMBREL_HOT_LOOP void LanePowers(const double *x, int length, const double (&coefficient)[Lanes],
-                                double (&power)[Lanes]) {
-    TQuad c[Quads], s1[Quads] = {}, s2[Quads] = {};
-    std::memcpy(c, coefficient, sizeof c); // no LoadQuad here, see OMBREL_HOT_LOOP
+// Goertzel's recurrence for one frequency (or one per lane), c = 2 cos(2 pi hz / rate).
+template <typename T> struct TGoertzel {
+    T S1{}, S2{};
+
+    [[gnu::always_inline]] inline void Step(double x, T c) {
+        const T s = x + c * S1 - S2;
+        S2 = S1;
+        S1 = s;
+    }
+    [[gnu::always_inline]] inline T Power(T c) const { return S1 * S1 + S2 * S2 - c * S1 * S2; }
+};
+
+double Coefficient(double hz) { return 2.0 * std::cos(TwoPi * hz / BlockRate); }
+
+// The powers of Quads * 4 frequencies of coefficients c over x.
+template <int Quads>
+[[gnu::always_inline]] inline void QuadPowers(const double *x, int length, const double *c,
+                                              double *power) {
+    TQuad cq[Quads];
+    std::memcpy(cq, c, sizeof cq); // no LoadQuad here, see OMBREL_HOT_LOOP
+    TGoertzel<TQuad> g[Quads];
     for (int n = 0; n < length; ++n) {
         for (int q = 0; q < Quads; ++q) {
-            const TQuad s = x[n] + c[q] * s1[q] - s2[q];
-            s2[q] = s1[q];
-            s1[q] = s;
+            g[q].Step(x[n], cq[q]);
         }
     }
     TQuad p[Quads];
     for (int q = 0; q < Quads; ++q) {
-        p[q] = s1[q] * s1[q] + s2[q] * s2[q] - c[q] * s1[q] * s2[q];
+        p[q] = g[q].Power(cq[q]);
     }
     std::memcpy(power, p, sizeof p);
 }
 
+OMBREL_HOT_LOOP void EightPowers(const double *x, int length, const double *c, double *power) {
+    QuadPowers<2>(x, length, c, power);
+}
+
+OMBREL_HOT_LOOP void TwentyFourPowers(const double *x, int length, const double *c, double *power) {
+    QuadPowers<MostLanes / 4>(x, length, c, power);
+}
+
 } // namespace
 
-double HannWindowed(const std::int16_t *x, std::size_t count, double *out) {
-    // cos(2 pi (n + 0.5) / count) by turning a unit vector a step at a time, not a cosine each.
-    const double step = TwoPi / static_cast<double>(count);
-    const double turnCos = std::cos(step), turnSin = std::sin(step);
-    double c = std::cos(0.5 * step), s = std::sin(0.5 * step), sum = 0.0;
-    for (std::size_t n = 0; n < count; ++n) {
-        const double w = 0.5 - 0.5 * c;
-        out[n] = x[n] * w;
-        sum += w;
-        const double next = c * turnCos - s * turnSin;
-        s = s * turnCos + c * turnSin;
-        c = next;
+double GoertzelPower(std::span<const double> x, double hz) {
+    const double c = Coefficient(hz);
+    TGoertzel<double> g;
+    for (const double v : x) {
+        g.Step(v, c);
     }
-    return sum;
+    return g.Power(c);
 }
 
 void GoertzelPowers(const double *x, int length, const double *hz, int count, double *power) {
-    for (int first = 0; first < count; first += Lanes) {
-        const int lanes = std::min(Lanes, count - first);
-        double coefficient[Lanes] = {};
+    for (int first = 0; first < count; first += MostLanes) {
+        const int lanes = std::min(MostLanes, count - first);
+        double c[MostLanes] = {};
         for (int k = 0; k < lanes; ++k) {
-            coefficient[k] = 2.0 * std::cos(TwoPi * hz[first + k] / BlockRate);
+            c[k] = Coefficient(hz[first + k]);
         }
-        double lanePower[Lanes];
-        LanePowers(x, length, coefficient, lanePower);
+        double lanePower[MostLanes];
+        if (lanes <= 8) {
+            EightPowers(x, length, c, lanePower);
+        } else {
+            TwentyFourPowers(x, length, c, lanePower);
+        }
         std::copy_n(lanePower, lanes, power + first);
     }
 }

@@ -47,7 +47,7 @@ std::span<const TKeyMeasurement> TKeyMeasure::Feed(const TBlockSamples &recorded
             continue;
         }
         const auto same = std::find_if(Followed.begin(), Followed.end(), [&](const TFollowed &o) {
-            return o.Key == f.Key && f.Track.Start() < o.Track.End();
+            return f.Track.SameToneAs(o.Track);
         });
         if (same != Followed.end()) {
             ++same->Writings; // written again over the same tones, after another key

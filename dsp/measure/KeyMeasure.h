@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dsp/Block.h"
-#include "dsp/DecodingEngine.h"
+#include "dsp/EngineReport.h"
 #include "dsp/measure/KeyTrack.h"
 #include "dsp/measure/SampleHistory.h"
 

@@ -19,22 +19,19 @@
 
 namespace {
 
-constexpr int SumLength = (2 * EnvelopeReach) / 3 + 1; // 161: three sums reach 240 either side
-constexpr int GuardSumLength = 2 * SumLength - 1;      // 321: three sums reach 480
+constexpr int SumLength = EnvelopeSumLength;      // 161: three sums reach 240 either side
+constexpr int GuardSumLength = 2 * SumLength - 1; // 321: three sums reach 480
 constexpr int GuardOffset = 3 * (GuardSumLength - SumLength) / 2; // 240: its points start later
 // Noise reads sqrt(2) times weaker through the guards' smoothing than through the tones'.
 const double GuardToTone = std::sqrt(static_cast<double>(GuardSumLength) / SumLength);
 constexpr int FloorSpread = 160;      // the floor is the least of the median 3.3 ms either side
 constexpr double PresentShare = 0.25; // a quarter of the reference amplitude: still sounding
-constexpr double EdgeShare = 0.5;     // half the level beside an edge: the edge itself
 constexpr int FirstLookBack = 2048;   // the look back starts with this
 constexpr int HeldSamples = 480;      // a tone's level is what it holds for 10 ms
 constexpr int HeldStep = 16;          // the points looked at for that level
 // Below, between and above the two groups of key tones, at least 134 Hz from every one.
 constexpr double GuardHz[3] = {500.0, 1075.0, 1850.0};
 constexpr double StandOutFactor = 2.5; // a tone stands out of the floor by 8 dB or more
-
-static_assert(3 * (SumLength - 1) == 2 * EnvelopeReach);
 
 // The highest level env holds for HeldSamples somewhere in from..to (the largest where the stretch
 // is shorter): a codec's overshoot at a tone's onset is not its level.
@@ -52,6 +49,80 @@ double HeldLevel(const std::vector<double> &env, std::size_t from, std::size_t t
         held = std::max(held, low);
     }
     return held;
+}
+
+// The running sums of the tones hz over the scratch's samples, into its Work; returns the points
+// they give.
+std::size_t SumsOf(TTrackScratch &s, std::span<const double> hz, std::size_t sumLength) {
+    return ToneSums(s.Samples.data(), s.Samples.size(), hz, sumLength, s.Work.data());
+}
+
+// The envelopes of tones tones at the points begin..length of the sums left in Work, into out,
+// each sized to length (within the reserved capacity).
+void AmplitudesOf(TTrackScratch &s, std::size_t tones, std::size_t sumLength, std::size_t length,
+                  std::size_t begin, std::vector<double> *const *out) {
+    double *values[MostTones];
+    for (std::size_t t = 0; t < tones; ++t) {
+        out[t]->resize(length);
+        values[t] = out[t]->data();
+    }
+    ToneAmplitudes(s.Work.data(), tones, sumLength, std::min(begin, length), length, values);
+}
+
+// The guards' envelopes from the first point the floor at point first looks at; returns their
+// number of points and sets guardFrom to that first point.
+std::size_t GuardEnvelopes(TTrackScratch &s, std::size_t first, std::size_t &guardFrom) {
+    std::vector<double> *const guardEnvs[] = {&s.Guard[0], &s.Guard[1], &s.Guard[2]};
+    const std::size_t guards = SumsOf(s, std::span(GuardHz).first(2), GuardSumLength);
+    guardFrom = guards == 0 ? 0
+                            : static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
+                                  static_cast<std::ptrdiff_t>(first) - GuardOffset - FloorSpread, 0,
+                                  static_cast<std::ptrdiff_t>(guards) - 1));
+    AmplitudesOf(s, 2, GuardSumLength, guards, guardFrom, guardEnvs);
+    SumsOf(s, std::span(GuardHz).last(1), GuardSumLength);
+    AmplitudesOf(s, 1, GuardSumLength, guards, guardFrom, guardEnvs + 2);
+    return guards;
+}
+
+// The floor at the points first..points of Env: the median of the guards, then the least of it
+// 3.3 ms before, at and after the point, so that a codec's burst at a tone's edge is not a floor;
+// held at the first and last value where the guards' longer smoothing covers fewer points.
+void FloorOfGuards(TTrackScratch &s, std::size_t first, std::size_t points) {
+    std::size_t guardFrom = 0;
+    const std::size_t guards = GuardEnvelopes(s, first, guardFrom);
+    double *const medians = s.Work.data();
+    for (std::size_t g = guardFrom; g < guards; ++g) {
+        const double a = s.Guard[0][g], b = s.Guard[1][g], c = s.Guard[2][g];
+        medians[g] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+    }
+    s.Floor.resize(points);
+    if (guards == 0) {
+        std::fill(s.Floor.begin() + static_cast<std::ptrdiff_t>(first), s.Floor.end(), 0.0);
+        return;
+    }
+    const auto median = [&](std::ptrdiff_t g) {
+        return medians[static_cast<std::size_t>(
+            std::clamp<std::ptrdiff_t>(g, 0, static_cast<std::ptrdiff_t>(guards) - 1))];
+    };
+    const auto floorAt = [&](std::size_t i) {
+        const std::ptrdiff_t g = static_cast<std::ptrdiff_t>(i) - GuardOffset;
+        s.Floor[i] =
+            GuardToTone * std::min({median(g - FloorSpread), median(g), median(g + FloorSpread)});
+    };
+    // Where none of the three points lies outside the guards, without holding any.
+    const std::size_t inFrom = std::clamp<std::size_t>(GuardOffset + FloorSpread, first, points);
+    const std::size_t inTo =
+        std::clamp<std::size_t>(guards + GuardOffset - FloorSpread, inFrom, points);
+    for (std::size_t i = first; i < inFrom; ++i) {
+        floorAt(i);
+    }
+    for (std::size_t i = inFrom; i < inTo; ++i) {
+        const double *const m = medians + (i - GuardOffset);
+        s.Floor[i] = GuardToTone * std::min(std::min(m[-FloorSpread], m[0]), m[FloorSpread]);
+    }
+    for (std::size_t i = inTo; i < points; ++i) {
+        floorAt(i);
+    }
 }
 
 } // namespace
@@ -82,73 +153,10 @@ void TKeyTrack::Envelopes(const TSampleHistory &history, std::int64_t from, std:
     const std::size_t points = count > 2 * EnvelopeReach ? count - 2 * EnvelopeReach : 0;
     const std::size_t first = static_cast<std::size_t>(
         std::clamp<std::int64_t>(wanted - from, 0, static_cast<std::int64_t>(points)));
-    // The envelopes of the tones hz, of points begin..length of the sums left in Work, into out,
-    // each sized to length (within the reserved capacity).
-    const auto amplitudes = [&](std::span<const double> hz, std::size_t sumLength,
-                                std::size_t length, std::size_t begin,
-                                std::vector<double> *const *out) {
-        double *values[MostTones];
-        for (std::size_t t = 0; t < hz.size(); ++t) {
-            out[t]->resize(length);
-            values[t] = out[t]->data();
-        }
-        ToneAmplitudes(s.Work.data(), hz.size(), sumLength, std::min(begin, length), length,
-                       values);
-    };
-    const auto sums = [&](std::span<const double> hz, std::size_t sumLength) {
-        return ToneSums(s.Samples.data(), count, hz, sumLength, s.Work.data());
-    };
-    // The guards from the first point the floor at first looks at.
-    std::vector<double> *const guardEnvs[] = {&s.Guard[0], &s.Guard[1], &s.Guard[2]};
-    const std::size_t guards = sums(std::span(GuardHz).first(2), GuardSumLength);
-    const std::size_t guardFrom =
-        guards == 0 ? 0
-                    : static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
-                          static_cast<std::ptrdiff_t>(first) - GuardOffset - FloorSpread, 0,
-                          static_cast<std::ptrdiff_t>(guards) - 1));
-    amplitudes(std::span(GuardHz).first(2), GuardSumLength, guards, guardFrom, guardEnvs);
-    sums(std::span(GuardHz).last(1), GuardSumLength);
-    amplitudes(std::span(GuardHz).last(1), GuardSumLength, guards, guardFrom, guardEnvs + 2);
-    // The floor at every point of Env: the median of the guards, then the least of it 3.3 ms
-    // before, at and after the point, so that a codec's burst at a tone's edge is not a floor;
-    // held at the first and last value where the guards' longer smoothing covers fewer points.
-    double *const medians = s.Work.data();
-    for (std::size_t g = guardFrom; g < guards; ++g) {
-        const double a = s.Guard[0][g], b = s.Guard[1][g], c = s.Guard[2][g];
-        medians[g] = std::max(std::min(a, b), std::min(std::max(a, b), c));
-    }
-    s.Floor.resize(points);
-    if (guards == 0) {
-        std::fill(s.Floor.begin() + static_cast<std::ptrdiff_t>(first), s.Floor.end(), 0.0);
-    } else {
-        const auto median = [&](std::ptrdiff_t g) {
-            return medians[static_cast<std::size_t>(
-                std::clamp<std::ptrdiff_t>(g, 0, static_cast<std::ptrdiff_t>(guards) - 1))];
-        };
-        const auto floorAt = [&](std::size_t i) {
-            const std::ptrdiff_t g = static_cast<std::ptrdiff_t>(i) - GuardOffset;
-            s.Floor[i] = GuardToTone *
-                         std::min({median(g - FloorSpread), median(g), median(g + FloorSpread)});
-        };
-        // Where none of the three points lies outside the guards, without holding any.
-        const std::size_t inFrom =
-            std::clamp<std::size_t>(GuardOffset + FloorSpread, first, points);
-        const std::size_t inTo =
-            std::clamp<std::size_t>(guards + GuardOffset - FloorSpread, inFrom, points);
-        for (std::size_t i = first; i < inFrom; ++i) {
-            floorAt(i);
-        }
-        for (std::size_t i = inFrom; i < inTo; ++i) {
-            const double *const m = medians + (i - GuardOffset);
-            s.Floor[i] = GuardToTone * std::min(std::min(m[-FloorSpread], m[0]), m[FloorSpread]);
-        }
-        for (std::size_t i = inTo; i < points; ++i) {
-            floorAt(i);
-        }
-    }
+    FloorOfGuards(s, first, points);
     // The tones last, their sums kept in Work for the points before first.
     std::vector<double> *const tones[] = {&s.Env[0], &s.Env[1]};
-    amplitudes(Hz, SumLength, sums(Hz, SumLength), first, tones);
+    AmplitudesOf(s, 2, SumLength, SumsOf(s, Hz, SumLength), first, tones);
     s.EnvFirst = first;
 }
 

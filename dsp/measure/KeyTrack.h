@@ -5,12 +5,12 @@
 // are where it crosses half its level beside them.
 #pragma once
 
+#include "dsp/measure/Constants.h"
 #include "dsp/measure/SampleHistory.h"
 
 #include <cstdint>
 #include <vector>
 
-constexpr int EnvelopeReach = 240;     // samples either side of a point that its envelope covers
 constexpr int BridgedSamples = 576;    // a dip shorter than this (12 ms) does not end a tone
 constexpr int LookBackSamples = 48000; // how far back a tone's start is looked for (1 s)
 
@@ -45,6 +45,11 @@ class TKeyTrack {
     bool Ended() const { return Over; }     // a gap of BridgedSamples followed the end
     double LowHz() const { return Hz[0]; }  // the row tone followed
     double HighHz() const { return Hz[1]; } // the column tone followed
+    // True when other follows the same two tones and they had not ended where these began: these
+    // are the same tones, seen again.
+    bool SameToneAs(const TKeyTrack &other) const {
+        return Hz[0] == other.Hz[0] && Hz[1] == other.Hz[1] && Start() < other.End();
+    }
 
   private:
     // Envelopes of both tones for the points from..to into the scratch's Env (the samples around

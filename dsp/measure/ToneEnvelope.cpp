@@ -15,7 +15,6 @@
 namespace {
 
 constexpr std::size_t RenormaliseEvery = 256; // samples between exact phasors
-constexpr double TwoPi = 6.283185307179586477;
 
 // Both parts of every tone of one sample: Lanes doubles (GCC drops the attribute on an alias
 // template, hence the member).

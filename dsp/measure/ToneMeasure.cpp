@@ -5,6 +5,7 @@
 
 #include "dsp/Block.h"
 #include "dsp/measure/Goertzel.h"
+#include "dsp/measure/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr double TwoPi = 6.283185307179586477;
 constexpr std::size_t ScanSamples = 4096; // the coarse scan looks at the middle of the stretch
 constexpr double Golden = 0.6180339887498949;
 constexpr double Resolution = 1e-3; // Hz: where the search stops
@@ -20,21 +20,14 @@ constexpr double Resolution = 1e-3; // Hz: where the search stops
 // tone elsewhere, where the main-lobe test below no longer tells lobes apart.
 constexpr double SmallestAmplitude = 0.5;
 
-// |sum of x[n] e^(-i 2 pi hz n / rate)| by Goertzel's recurrence.
+// |sum of x[n] e^(-i 2 pi hz n / rate)|.
 double Magnitude(const std::vector<double> &x, double hz) {
-    const double c = 2.0 * std::cos(TwoPi * hz / BlockRate);
-    double s1 = 0.0, s2 = 0.0;
-    for (const double v : x) {
-        const double s = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2));
+    return std::sqrt(std::max(0.0, GoertzelPower(x, hz)));
 }
 
 std::vector<double> Hann(const std::int16_t *x, std::size_t count, double &windowSum) {
     std::vector<double> out(count);
-    windowSum = HannWindowed(x, count, out.data());
+    windowSum = CentredHannWindowed(x, count, out.data());
     return out;
 }
 

@@ -8,8 +8,11 @@
 
 #include "dsp/Block.h"
 #include "dsp/ToneDetector.h"
+#include "dsp/measure/Constants.h"
+#include "dsp/measure/FilterPeak.h"
 #include "dsp/measure/Goertzel.h"
 #include "dsp/measure/ToneEnvelope.h"
+#include "dsp/measure/Window.h"
 
 #include <algorithm>
 #include <array>
@@ -19,32 +22,18 @@
 namespace {
 
 constexpr int Filters = 2 * DeviationSteps + 1; // filters per tone
-constexpr double TwoPi = 6.283185307179586477;
-constexpr double TinyPower = 1e-300;           // keeps the logarithm finite on silence
-constexpr int SumLength = 161;                 // the envelopes' three running sums: 10 ms in all
-constexpr int Reach = 3 * (SumLength - 1) / 2; // 240: samples either side an envelope covers
-constexpr double EdgeShare = 0.5;              // a tone sounds at half its level or more
+constexpr int Reach = EnvelopeReach;            // samples either side an envelope covers
 constexpr int ShortestStretch = 480; // a shorter stretch is too short to tell: the whole span
 
 double FilterFrequency(double f0, int j) { return f0 * (1.0 + j / 100.0); }
 
 // The deviation from eleven powers at -5..+5 %, or nullopt when the largest is at an end.
 std::optional<double> DeviationOfPowers(const double *p) {
-    int best = 0;
-    for (int j = 1; j < Filters; ++j) {
-        if (p[j] > p[best]) {
-            best = j;
-        }
-    }
-    if (best == 0 || best == Filters - 1) {
+    const TFilterPeak peak = StrongestFilter(std::span(p, Filters), TPeakScale::LogPower);
+    if (peak.Index == 0 || peak.Index == Filters - 1) {
         return std::nullopt;
     }
-    const double below = std::log(std::max(p[best - 1], TinyPower));
-    const double at = std::log(std::max(p[best], TinyPower));
-    const double above = std::log(std::max(p[best + 1], TinyPower));
-    const double curvature = below - 2.0 * at + above;
-    const double offset = curvature < 0.0 ? 0.5 * (below - above) / curvature : 0.0;
-    return best - DeviationSteps + offset;
+    return peak.Index - DeviationSteps + peak.Offset;
 }
 
 void FillFrequencies(double f0, double *hz) {
@@ -65,8 +54,9 @@ void Envelopes(const TSpanValues &x, const double (&hz)[2], TSpanValues (&env)[2
     TSpanValues values[2];
     std::array<double, 2 * 2 * CheckedSamples> work;
     double *const out[] = {values[0].data(), values[1].data()};
-    const std::size_t length = ToneSums(x.data(), CheckedSamples, hz, SumLength, work.data());
-    ToneAmplitudes(work.data(), 2, SumLength, 0, length, out);
+    const std::size_t length =
+        ToneSums(x.data(), CheckedSamples, hz, EnvelopeSumLength, work.data());
+    ToneAmplitudes(work.data(), 2, EnvelopeSumLength, 0, length, out);
     for (int t = 0; t < 2; ++t) {
         for (int n = 0; n < CheckedSamples; ++n) {
             env[t][n] = values[t][static_cast<std::size_t>(
@@ -118,19 +108,18 @@ std::optional<double> ToneDeviation(const double *windowed, double f0) {
     return DeviationOfPowers(power);
 }
 
-bool FrequencyCheckRejects(const std::int16_t *earlier, const std::int16_t *later, int lowIndex,
-                           int highIndex) {
+bool FrequencyCheckRejects(std::span<const std::int16_t> samples, char key) {
+    const auto [lowIndex, highIndex] = KeyToneIndices(key);
     std::array<double, CheckedSamples> x;
-    for (int n = 0; n < BlockSamples; ++n) {
-        x[n] = earlier[n] / FullScale;
-        x[BlockSamples + n] = later[n] / FullScale;
+    for (int n = 0; n < CheckedSamples; ++n) {
+        x[n] = samples[n] / FullScale;
     }
     const auto [from, to] =
         SoundingStretch(x, ToneFrequencies[lowIndex], ToneFrequencies[highIndex]);
     const int length = to - from;
     std::array<double, CheckedSamples> windowed;
     for (int n = 0; n < length; ++n) {
-        windowed[n] = x[from + n] * (0.5 - 0.5 * std::cos(TwoPi * n / length));
+        windowed[n] = x[from + n] * PeriodicHann(n, length);
     }
     double hz[2 * Filters];
     FillFrequencies(ToneFrequencies[lowIndex], hz);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 constexpr int CheckedSamples = 2048;     // samples the check looks at: two analysed blocks
 constexpr double AllowedDeviation = 2.5; // the largest deviation of a tone kept, in percent
@@ -15,7 +16,6 @@ constexpr int DeviationSteps = 5;        // filters at -5 .. +5 % of each tone, 
 // The deviation of the tone near f0 in percent, from 11 filters at f0 (1 + j/100), j = -5..5, on
 // 2048 samples already Hann-windowed; nullopt when the strongest filter is one at -5 or +5 %.
 std::optional<double> ToneDeviation(const double *windowed, double f0);
-// True when either tone of the key (lowIndex 0..3, highIndex 4..7) is beyond +-2.5 % or at the
-// edge of the filters, on earlier followed by later (1024 samples each, as the detector saw them).
-bool FrequencyCheckRejects(const std::int16_t *earlier, const std::int16_t *later, int lowIndex,
-                           int highIndex);
+// True when either tone of key is beyond +-2.5 % or at the edge of the filters, in the
+// CheckedSamples processed samples: the window that would write the key after the one before it.
+bool FrequencyCheckRejects(std::span<const std::int16_t> samples, char key);

@@ -7,7 +7,10 @@
 
 #include "dsp/Block.h"
 #include "dsp/ToneDetector.h"
+#include "dsp/measure/Constants.h"
+#include "dsp/measure/FilterPeak.h"
 #include "dsp/measure/Goertzel.h"
+#include "dsp/measure/Window.h"
 
 #include <algorithm>
 #include <array>
@@ -21,8 +24,6 @@ constexpr double HighestPitch = 400.0;
 constexpr double ResolvedBins = 3.0; // a pitch's harmonics this far from the tones are seen
 constexpr double PitchFit = 0.01;    // both tones within 1 % of harmonics of the pitch
 constexpr double NeighbourRatio = 0.0630957344480193; // 10^-1.2: 12 dB below, in power
-constexpr double LowestHarmonic = 140.0;              // rumble below this does not count
-constexpr double HighestHarmonic = 2000.0;            // the block filter clears above this
 constexpr int FilterSteps = 7;                        // filters at -3.5 .. +3.5 % of each tone
 constexpr double FilterStep = 0.005;
 constexpr int FiltersPerTone = 2 * FilterSteps + 1;
@@ -35,17 +36,12 @@ struct TTone {
     double Power; // its power there
 };
 
-// The peak of FiltersPerTone powers of the filters around nominal.
+// The peak of FiltersPerTone powers of the filters around nominal, refined on their magnitudes.
 TTone PeakOf(const double *power, double nominal) {
-    const int best = static_cast<int>(std::max_element(power, power + FiltersPerTone) - power);
-    double offset = 0.0;
-    if (best > 0 && best < FiltersPerTone - 1) {
-        const double below = std::sqrt(power[best - 1]), at = std::sqrt(power[best]);
-        const double above = std::sqrt(power[best + 1]);
-        const double curvature = below - 2.0 * at + above;
-        offset = curvature < 0.0 ? 0.5 * (below - above) / curvature : 0.0;
-    }
-    return {nominal * (1.0 + FilterStep * (best - FilterSteps + offset)), power[best]};
+    const TFilterPeak peak =
+        StrongestFilter(std::span(power, FiltersPerTone), TPeakScale::Magnitude);
+    return {nominal * (1.0 + FilterStep * (peak.Index - FilterSteps + peak.Offset)),
+            power[peak.Index]};
 }
 
 // A pitch both tones are harmonics of, and its harmonics beside them.
@@ -57,10 +53,11 @@ struct TPitch {
 
 } // namespace
 
-bool HarmonicCheckRejects(const std::int16_t *samples, int count, int lowIndex, int highIndex) {
-    const int length = std::min(count, HarmonicSamples);
+bool HarmonicCheckRejects(std::span<const std::int16_t> samples, char key) {
+    const auto [lowIndex, highIndex] = KeyToneIndices(key);
+    const int length = static_cast<int>(std::min<std::size_t>(samples.size(), HarmonicSamples));
     std::array<double, HarmonicSamples> x;
-    HannWindowed(samples, static_cast<std::size_t>(length), x.data());
+    CentredHannWindowed(samples.data(), static_cast<std::size_t>(length), x.data());
     const double nominal[] = {ToneFrequencies[lowIndex], ToneFrequencies[highIndex]};
     double hz[2 * FiltersPerTone];
     for (int t = 0; t < 2; ++t) {
@@ -87,7 +84,7 @@ bool HarmonicCheckRejects(const std::int16_t *samples, int count, int lowIndex, 
         p.Spots = 0;
         const auto spot = [&](int k, double tonePower) {
             const double at = k * pitch;
-            if (at >= LowestHarmonic && at <= HighestHarmonic) {
+            if (at >= BandLowestHz && at <= BandHighestHz) {
                 p.Hz[p.Spots] = at;
                 p.TonePower[p.Spots] = tonePower;
                 ++p.Spots;

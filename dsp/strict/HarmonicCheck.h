@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 constexpr int HarmonicSamples = 4096; // the most samples the check looks at
 
-// True when the key's tones (lowIndex 0..3, highIndex 4..7), where they peak within 3.5 % of
-// their nominal frequencies in count samples, are harmonics of one pitch between 100 and 400 Hz
+// True when the key's tones, where they peak within 3.5 % of their nominal frequencies in the
+// samples, are harmonics of one pitch between 100 and 400 Hz
 // whose harmonics next to them sound as well: each within 12 dB of the key tone beside it, all
 // of them or three of four. Only the first HarmonicSamples samples are looked at.
-bool HarmonicCheckRejects(const std::int16_t *samples, int count, int lowIndex, int highIndex);
+bool HarmonicCheckRejects(std::span<const std::int16_t> samples, char key);

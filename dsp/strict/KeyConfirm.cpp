@@ -60,14 +60,13 @@ std::optional<TConfirmedKey> TKeyConfirm::ConfirmSeenOnce(char key, std::int64_t
 }
 
 std::optional<TConfirmedKey> TKeyConfirm::Consider(TInHand candidate) {
-    const char key = candidate.Key.Key;
     if (!candidate.Track.Begin(History, candidate.Key.From, candidate.Key.To)) {
         return std::nullopt;
     }
     const auto sameTone = [&](const std::optional<TInHand> &other) {
-        return other && other->Key.Key == key && candidate.Track.Start() < other->Track.End();
+        return other && candidate.Track.SameToneAs(other->Track);
     };
-    if (sameTone(LastWrittenOf(key))) {
+    if (sameTone(LastWrittenOf(candidate.Key.Key))) {
         return std::nullopt;
     }
     if (sameTone(Held)) {
@@ -103,12 +102,11 @@ std::optional<TConfirmedKey> TKeyConfirm::Decide(const TInHand &key) {
     if (!LongEnough(key.Track)) {
         return std::nullopt;
     }
-    const auto [low, high] = KeyToneIndices(key.Key.Key);
     // The harmonic check looks at the first HarmonicSamples of them only.
     const std::span<const std::int16_t> tones =
         TonesOf(key, key.SeenOnce ? LoneMeasuredSamples : HarmonicSamples);
-    if (HarmonicCheckRejects(tones.data(), static_cast<int>(tones.size()), low, high) ||
-        (key.SeenOnce && LoneKeyCheckRejects(tones.data(), tones.size(), low, high))) {
+    if (HarmonicCheckRejects(tones, key.Key.Key) ||
+        (key.SeenOnce && LoneKeyCheckRejects(tones, key.Key.Key))) {
         return std::nullopt;
     }
     Written(key);

@@ -6,8 +6,10 @@
 
 #include "dsp/Block.h"
 #include "dsp/ToneDetector.h"
+#include "dsp/measure/Constants.h"
 #include "dsp/measure/Goertzel.h"
 #include "dsp/measure/ToneMeasure.h"
+#include "dsp/measure/Window.h"
 #include "dsp/strict/ToneGroups.h"
 
 #include <algorithm>
@@ -19,8 +21,6 @@ namespace {
 
 constexpr double AllowedShare = 0.015; // a lone key's tones within 1.5 % + 2 Hz
 constexpr double AllowedHz = 2.0;
-constexpr double LowestHz = 140.0;   // rumble below this does not count
-constexpr double HighestHz = 2000.0; // the block filter clears above this
 constexpr double ToneSearch = 0.035; // each tone is looked for within 3.5 %
 constexpr int ToneSteps = 14;        // filters at -3.5 .. +3.5 %, a quarter percent apart
 constexpr int FiltersPerTone = 2 * ToneSteps + 1;
@@ -39,17 +39,17 @@ std::optional<TToneMeasurement> OnPitch(const std::int16_t *samples, std::size_t
 
 } // namespace
 
-bool LoneKeyCheckRejects(const std::int16_t *samples, std::size_t count, int lowIndex,
-                         int highIndex) {
+bool LoneKeyCheckRejects(std::span<const std::int16_t> samples, char key) {
+    const auto [lowIndex, highIndex] = KeyToneIndices(key);
     const double nominal[] = {ToneFrequencies[lowIndex], ToneFrequencies[highIndex]};
-    const auto row = OnPitch(samples, count, nominal[0]);
-    const auto column = OnPitch(samples, count, nominal[1]);
+    const auto row = OnPitch(samples.data(), samples.size(), nominal[0]);
+    const auto column = OnPitch(samples.data(), samples.size(), nominal[1]);
     if (!row || !column || !TwistAccepted(row->Amplitude, column->Amplitude)) {
         return true;
     }
-    const int length = static_cast<int>(std::min<std::size_t>(count, LoneSpectrumSamples));
+    const int length = static_cast<int>(std::min<std::size_t>(samples.size(), LoneSpectrumSamples));
     std::array<double, LoneSpectrumSamples> x;
-    HannWindowed(samples, static_cast<std::size_t>(length), x.data());
+    CentredHannWindowed(samples.data(), static_cast<std::size_t>(length), x.data());
     std::array<double, 2 * FiltersPerTone + MostScanned> hz, power;
     int probes = 0;
     for (const double f : nominal) {
@@ -58,7 +58,7 @@ bool LoneKeyCheckRejects(const std::int16_t *samples, std::size_t count, int low
         }
     }
     const double bin = BlockRate / length;
-    for (double f = LowestHz; f <= HighestHz && probes < static_cast<int>(hz.size());
+    for (double f = BandLowestHz; f <= BandHighestHz && probes < static_cast<int>(hz.size());
          f += bin / 2) {
         const auto beside = [&](double tone) {
             return std::fabs(f - tone) < SideBins * bin + ToneSearch * tone;

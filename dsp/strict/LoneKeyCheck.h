@@ -5,12 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 constexpr int LoneSpectrumSamples = 4096; // the most samples the loudness comparison looks at
 
-// True unless, in the count samples of the key's tones (lowIndex 0..3, highIndex 4..7), each tone
+// True unless, in the samples of key's tones, each tone
 // is the peak of a main lobe within 1.5 % + 2 Hz of its nominal frequency, measured over them
 // all, with a twist ToneGroups accepts, and nothing else between 140 Hz and 2 kHz is louder than
 // the stronger tone over their first LoneSpectrumSamples.
-bool LoneKeyCheckRejects(const std::int16_t *samples, std::size_t count, int lowIndex,
-                         int highIndex);
+bool LoneKeyCheckRejects(std::span<const std::int16_t> samples, char key);

@@ -1,5 +1,5 @@
-// Strict mode's check of a key's two groups: the key's row tone must stand out
-// among the four row tones, and its column tone among the four column tones.
+// A key's tones within their groups, for strict mode: the key's row tone must
+// stand out among the four row tones, and its column tone among the four column tones.
 // Speech that happens to hold two keypad tones has harmonics every 100 to 250 Hz,
 // so a neighbouring keypad tone of the same group is rarely far below them.
 #pragma once
@@ -20,6 +20,6 @@ char KeyByGroups(const std::array<double, 8> &levels);
 bool TwistAccepted(double row, double column);
 // The powers of the eight keypad tones in 1024 samples already Hann-windowed (any common scale).
 std::array<double, 8> GroupPowers(const double *windowed);
-// True when a tone of the key's row group (lowIndex 0..3) or column group (highIndex 4..7) other
-// than the key's own comes within margin (a power ratio) of it.
-bool RivalInGroups(const std::array<double, 8> &powers, int lowIndex, int highIndex, double margin);
+// True when a tone of key's row group or column group other than the key's own comes within
+// margin (a power ratio) of it, in the eight powers.
+bool RivalInGroups(const std::array<double, 8> &powers, char key, double margin);

@@ -51,7 +51,6 @@ TPcm Interleave(const TPcm &mono, int channels) {
 
 // Each key for 0.1 s and a pause of 0.1 s, synthesised at the given rate.
 TPcm AtRate(const std::string &keys, int rate) {
-    constexpr double TwoPi = 6.283185307179586;
     TSignal s;
     for (const char key : keys) {
         const auto [low, high] = KeyFrequencies(key);

@@ -8,11 +8,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace {
-
-constexpr double TwoPi = 6.283185307179586;
-
-} // namespace
+namespace {} // namespace
 
 std::pair<double, double> KeyFrequencies(char key) {
     static const std::string_view rows[4] = {"123A", "456B", "789C", "*0#D"};

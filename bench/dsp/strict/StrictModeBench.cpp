@@ -64,12 +64,13 @@ void ChainOverDialling(benchmark::State &state) {
 BENCHMARK(ChainOverDialling)->ArgName("strict")->Arg(0)->Arg(1);
 
 // The windows of the mix (1024 samples every 512) in which the detector finds a key, as strict
-// mode's checks receive them: the processed window, the one two hops before, the key's tones.
+// mode's checks receive them: the window two hops before and the processed window, the key.
 struct TWindowCall {
-    TBlockSamples Samples, TwoBack;
-    int Low, High;
-    TBlockToneSums Sums;
+    std::array<std::int16_t, CheckedSamples> Samples; // the window before, then the window
+    char Key;
     bool Checked; // the frequency check runs: the guard passed and the key would be written
+    // The window itself.
+    std::span<const std::int16_t> Window() const { return std::span(Samples).last<BlockSamples>(); }
 };
 
 std::vector<TWindowCall> WindowCalls(const std::vector<TBlockSamples> &blocks) {
@@ -91,12 +92,13 @@ std::vector<TWindowCall> WindowCalls(const std::vector<TBlockSamples> &blocks) {
         engine.ProcessBlock(AsBuffer(window));
         char key = engine.LastBlock().Detected;
         if (IsKeyCharacter(key)) {
-            const auto [low, high] = KeyToneIndices(key);
-            const TBlockToneSums &sums = engine.LastToneSums();
-            const bool rejected = SpectrumCheckRejects(engine.PreviousSamples().data(), low, high,
-                                                       sums.S.data(), sums.C.data());
+            const bool rejected = SpectrumCheckRejects(engine.PreviousSamples(), key);
             const bool checked = !rejected && key == candidate && !repeated;
-            calls.push_back({engine.PreviousSamples(), twoBefore, low, high, sums, checked});
+            TWindowCall call{{}, key, checked};
+            std::copy(twoBefore.begin(), twoBefore.end(), call.Samples.begin());
+            std::copy(engine.PreviousSamples().begin(), engine.PreviousSamples().end(),
+                      call.Samples.begin() + BlockSamples);
+            calls.push_back(call);
             key = rejected ? ' ' : key;
         }
         repeated = IsKeyCharacter(key) && key == candidate;
@@ -113,8 +115,7 @@ void GuardPerBlockOverRealisticMix(benchmark::State &state) {
     const std::vector<TWindowCall> calls = WindowCalls(blocks);
     for (auto _ : state) {
         for (const TWindowCall &c : calls) {
-            benchmark::DoNotOptimize(SpectrumCheckRejects(c.Samples.data(), c.Low, c.High,
-                                                          c.Sums.S.data(), c.Sums.C.data()));
+            benchmark::DoNotOptimize(SpectrumCheckRejects(c.Window(), c.Key));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(blocks.size()));
@@ -128,24 +129,17 @@ BENCHMARK(GuardPerBlockOverRealisticMix);
 
 void GuardOnAKeyBlock(benchmark::State &state) {
     const TBlockSamples block = ToBlocks(ToPcm(Key('5', 0.03))).at(0);
-    std::array<double, 8> sine{}, cosine{};
-    for (int f = 0; f < 8; ++f) {
-        const TToneSums sums = ToneSums(block.data(), BlockSamples, ToneFrequencies[f], BlockRate);
-        sine[f] = sums.S;
-        cosine[f] = sums.C;
-    }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            SpectrumCheckRejects(block.data(), 1, 5, sine.data(), cosine.data()));
+        benchmark::DoNotOptimize(SpectrumCheckRejects(block, '5'));
     }
 }
 BENCHMARK(GuardOnAKeyBlock);
 
 void FrequencyCheckPerCall(benchmark::State &state) {
-    const std::vector<TBlockSamples> blocks = ToBlocks(ToPcm(Key('5', 0.06)));
+    const TPcm pcm = ToPcm(Key('5', 0.06));
+    const std::span<const std::int16_t> span = std::span(pcm).first(CheckedSamples);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            FrequencyCheckRejects(blocks.at(0).data(), blocks.at(1).data(), 1, 5));
+        benchmark::DoNotOptimize(FrequencyCheckRejects(span, '5'));
     }
 }
 BENCHMARK(FrequencyCheckPerCall);
@@ -157,8 +151,7 @@ void FrequencyCheckPerBlockOverRealisticMix(benchmark::State &state) {
     std::erase_if(calls, [](const TWindowCall &c) { return !c.Checked; });
     for (auto _ : state) {
         for (const TWindowCall &c : calls) {
-            benchmark::DoNotOptimize(
-                FrequencyCheckRejects(c.TwoBack.data(), c.Samples.data(), c.Low, c.High));
+            benchmark::DoNotOptimize(FrequencyCheckRejects(c.Samples, c.Key));
         }
     }
     const auto perPass = static_cast<std::int64_t>(blocks.size());

@@ -16,20 +16,19 @@ namespace {
 
 const std::string AllKeys = "123A456B789C*0#D";
 
-// 2048 samples of the two tones, cut into the two blocks the check receives.
+// 2048 samples of the two tones, the two windows the check receives.
 struct TSpan {
-    TBlockSamples Earlier, Later;
+    TPcm Samples;
 
     TSpan(double lowHz, double highHz, double amplitude = 8000) {
         TSignal s = Tone(lowHz, amplitude, 2 * BlockSeconds, 0.3);
         Mix(s, Tone(highHz, amplitude, 2 * BlockSeconds, 1.1));
-        const auto blocks = ToBlocks(ToPcm(s));
-        Earlier = blocks.at(0);
-        Later = blocks.at(1);
+        Samples = ToPcm(s);
+        Samples.resize(CheckedSamples);
     }
 
     bool Rejects(int low, int high) const {
-        return FrequencyCheckRejects(Earlier.data(), Later.data(), low, high);
+        return FrequencyCheckRejects(Samples, KeyTable[low * 8 + high]);
     }
 };
 

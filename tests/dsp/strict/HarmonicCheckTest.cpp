@@ -3,6 +3,8 @@
 // key alone.
 #include "dsp/strict/HarmonicCheck.h"
 
+#include "dsp/ToneDetector.h"
+
 #include "tests/support/DtmfSynth.h"
 
 #include <gtest/gtest.h>
@@ -82,8 +84,6 @@ TEST(HarmonicCheckTest, RefusesTwoHarmonicsOfAVoiceOnlyWhenTheirNeighboursSoundT
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.What);
         const TPcm samples = Vowel(c.PitchHz, c.Harmonics);
-        EXPECT_EQ(
-            HarmonicCheckRejects(samples.data(), static_cast<int>(samples.size()), c.Low, c.High),
-            c.Rejected);
+        EXPECT_EQ(HarmonicCheckRejects(samples, KeyTable[c.Low * 8 + c.High]), c.Rejected);
     }
 }

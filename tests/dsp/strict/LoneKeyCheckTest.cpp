@@ -29,6 +29,6 @@ TEST(LoneKeyCheckTest, KeepsKeysOnPitchWithATwistAReceiverTakes) {
         SCOPED_TRACE(c.What);
         const TPcm key = ToPcm(TonePair(770 * (1 + c.LowShare) + c.LowHz, 1336, 8000,
                                         8000 * std::pow(10.0, c.ColumnDb / 20), 0.05));
-        EXPECT_EQ(LoneKeyCheckRejects(key.data(), key.size(), 1, 5), c.Rejected);
+        EXPECT_EQ(LoneKeyCheckRejects(key, '5'), c.Rejected);
     }
 }

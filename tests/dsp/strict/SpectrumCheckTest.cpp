@@ -19,7 +19,6 @@
 namespace {
 
 constexpr double BinWidth = BlockRate / BlockSamples; // 46.875 Hz
-constexpr double TwoPi = 6.283185307179586;
 
 struct TTone {
     double Frequency; // Hz
@@ -29,7 +28,7 @@ struct TTone {
 double Db(double db) { return std::pow(10.0, db / 20.0); }
 
 // One block of the given tones (phases spread so that no two start together) with the
-// detector's correlation sums of it.
+// detector's correlation sums of it, for the oracle.
 struct TBlock {
     TBlockSamples Samples;
     std::array<double, 8> Sine{}, Cosine{};
@@ -50,7 +49,7 @@ struct TBlock {
     }
 
     bool Rejects(int low, int high) const {
-        return SpectrumCheckRejects(Samples.data(), low, high, Sine.data(), Cosine.data());
+        return SpectrumCheckRejects(Samples, KeyTable[low * 8 + high]);
     }
 };
 

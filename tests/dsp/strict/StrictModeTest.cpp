@@ -19,8 +19,6 @@ const std::string AllKeys = "123A456B789C*0#D";
 
 double Db(double db) { return std::pow(10.0, db / 20.0); }
 
-constexpr double TwoPi = 6.283185307179586;
-
 // A voiced sound: the given harmonics of a pitch gliding from fromHz to toHz at the given
 // relative amplitudes in dB, in syllables of syllableSeconds (a sin^2 swell, 0 for a
 // steady sound), scaled so that its RMS over the whole is rms.
