@@ -106,10 +106,11 @@ const TTables &Tables() {
     }
 }
 
-// The forward transform of a real block, computing only bins 0 .. Passed - 1.
+// The forward transform of a real block x, computing only bins 0 .. Passed - 1.
 // From the stage of half size 64 on, only the first Passed sums of each block
 // are read later, and of those butterflies only the "+" output.
-OMBREL_HOT_LOOP void ForwardPassedBins(const TBlockSamples &raw, double *re, double *im) {
+template <typename TValue>
+[[gnu::always_inline]] inline void PassedBinsOf(const TValue *raw, double *re, double *im) {
     const TTables &t = Tables();
     // The bit-reversed copy and the first two stages at once. The input is real,
     // so the imaginary parts are zero until the second stage's odd butterfly.
@@ -143,6 +144,14 @@ OMBREL_HOT_LOOP void ForwardPassedBins(const TBlockSamples &raw, double *re, dou
             SumOutputs(re + start, im + start, re + start + h, im + start + h, twr, twi, Passed);
         }
     }
+}
+
+OMBREL_HOT_LOOP void ForwardPassedBins(const TBlockSamples &raw, double *re, double *im) {
+    PassedBinsOf(raw.data(), re, im);
+}
+
+OMBREL_HOT_LOOP void ForwardPassedBinsOfValues(const double *x, double *re, double *im) {
+    PassedBinsOf(x, re, im);
 }
 
 // The inverse transform of a spectrum that is zero from bin Passed on, real part only.
@@ -195,4 +204,8 @@ void TBandFilter::Apply(const TBlockSamples &raw, TBlockValues &filtered) {
     std::memcpy(specRe, Re.data(), sizeof specRe);
     std::memcpy(specIm, Im.data(), sizeof specIm);
     InverseRealPart(specRe, specIm, filtered.data(), Im.data());
+}
+
+void PassedSpectrum(const TBlockValues &x, TBlockValues &re, TBlockValues &im) {
+    ForwardPassedBinsOfValues(x.data(), re.data(), im.data());
 }

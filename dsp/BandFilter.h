@@ -10,6 +10,10 @@
 
 using TBlockValues = std::array<double, BlockSamples>; // one block in double precision
 
+// re[k], im[k] := bin k of ForwardFFT(x) for k = 0 .. TBandFilter::PassedBins - 1, the bins the
+// filter passes; the rest of re and im is the transform's scratch.
+void PassedSpectrum(const TBlockValues &x, TBlockValues &re, TBlockValues &im);
+
 class TBandFilter {
   public:
     // Bins 0 to PassedBins - 1 pass, the rest of the spectrum (one-sided) is cleared.

@@ -3,6 +3,8 @@
 // one, bring a third component near the key's level.
 #pragma once
 
+#include "dsp/ToneBank.h"
+
 #include <cstdint>
 #include <span>
 
@@ -15,6 +17,7 @@
 // (ToneGroups); or, for a louder component, that one at most 3 dB above the weaker
 // tone, nothing within 258 Hz of either tone within 7 dB of the stronger, and each tone 12 dB
 // above the other tones of its group.
-// samples are the 1024 processed samples of a window in which the detector found key; the key's
-// tone powers are the detector's correlation sums of them.
-bool SpectrumCheckRejects(std::span<const std::int16_t> samples, char key);
+// samples are the 1024 processed samples of a window in which the detector found key, sums the
+// detector's correlation sums of them, which give the key's tone powers.
+bool SpectrumCheckRejects(std::span<const std::int16_t> samples, char key,
+                          const TBlockToneSums &sums);

@@ -24,7 +24,7 @@ TWindowVerdict JudgeWindow(const TBlockSamples &samples, const TBlockSamples &be
     if (!IsKeyCharacter(candidate)) {
         return verdict;
     }
-    bool refused = SpectrumCheckRejects(samples, candidate);
+    bool refused = SpectrumCheckRejects(samples, candidate, sums);
     if (!refused && debouncer.WouldWrite(candidate)) {
         static_assert(CheckedSamples == 2 * BlockSamples);
         std::array<std::int16_t, CheckedSamples> span;

@@ -68,6 +68,7 @@ BENCHMARK(ChainOverDialling)->ArgName("strict")->Arg(0)->Arg(1);
 struct TWindowCall {
     std::array<std::int16_t, CheckedSamples> Samples; // the window before, then the window
     char Key;
+    TBlockToneSums Sums;
     bool Checked; // the frequency check runs: the guard passed and the key would be written
     // The window itself.
     std::span<const std::int16_t> Window() const { return std::span(Samples).last<BlockSamples>(); }
@@ -92,9 +93,10 @@ std::vector<TWindowCall> WindowCalls(const std::vector<TBlockSamples> &blocks) {
         engine.ProcessBlock(AsBuffer(window));
         char key = engine.LastBlock().Detected;
         if (IsKeyCharacter(key)) {
-            const bool rejected = SpectrumCheckRejects(engine.PreviousSamples(), key);
+            const TBlockToneSums &sums = engine.LastToneSums();
+            const bool rejected = SpectrumCheckRejects(engine.PreviousSamples(), key, sums);
             const bool checked = !rejected && key == candidate && !repeated;
-            TWindowCall call{{}, key, checked};
+            TWindowCall call{{}, key, sums, checked};
             std::copy(twoBefore.begin(), twoBefore.end(), call.Samples.begin());
             std::copy(engine.PreviousSamples().begin(), engine.PreviousSamples().end(),
                       call.Samples.begin() + BlockSamples);
@@ -115,7 +117,7 @@ void GuardPerBlockOverRealisticMix(benchmark::State &state) {
     const std::vector<TWindowCall> calls = WindowCalls(blocks);
     for (auto _ : state) {
         for (const TWindowCall &c : calls) {
-            benchmark::DoNotOptimize(SpectrumCheckRejects(c.Window(), c.Key));
+            benchmark::DoNotOptimize(SpectrumCheckRejects(c.Window(), c.Key, c.Sums));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(blocks.size()));
@@ -129,8 +131,9 @@ BENCHMARK(GuardPerBlockOverRealisticMix);
 
 void GuardOnAKeyBlock(benchmark::State &state) {
     const TBlockSamples block = ToBlocks(ToPcm(Key('5', 0.03))).at(0);
+    const TBlockToneSums sums = TToneBank::Shared().Sums(block);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(SpectrumCheckRejects(block, '5'));
+        benchmark::DoNotOptimize(SpectrumCheckRejects(block, '5', sums));
     }
 }
 BENCHMARK(GuardOnAKeyBlock);

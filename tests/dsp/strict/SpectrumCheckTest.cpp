@@ -28,10 +28,10 @@ struct TTone {
 double Db(double db) { return std::pow(10.0, db / 20.0); }
 
 // One block of the given tones (phases spread so that no two start together) with the
-// detector's correlation sums of it, for the oracle.
+// detector's correlation sums of it.
 struct TBlock {
     TBlockSamples Samples;
-    std::array<double, 8> Sine{}, Cosine{};
+    TBlockToneSums Sums{};
 
     explicit TBlock(const std::vector<TTone> &tones) {
         TSignal signal;
@@ -43,13 +43,13 @@ struct TBlock {
         for (int f = 0; f < 8; ++f) {
             const TToneSums sums =
                 ToneSums(Samples.data(), BlockSamples, ToneFrequencies[f], BlockRate);
-            Sine[f] = sums.S;
-            Cosine[f] = sums.C;
+            Sums.S[f] = sums.S;
+            Sums.C[f] = sums.C;
         }
     }
 
     bool Rejects(int low, int high) const {
-        return SpectrumCheckRejects(Samples, KeyTable[low * 8 + high]);
+        return SpectrumCheckRejects(Samples, KeyTable[low * 8 + high], Sums);
     }
 };
 
@@ -87,7 +87,7 @@ double OtherToKeyRatio(const TBlock &block, int low, int high, bool weaker = fal
             std::max(other, 2.0 / (BlockSamples / 2.0 * BlockSamples / 2.0) * (re * re + im * im));
     }
     const auto power = [&](int f) {
-        return 2.0 * (block.Sine[f] * block.Sine[f] + block.Cosine[f] * block.Cosine[f]) /
+        return 2.0 * (block.Sums.S[f] * block.Sums.S[f] + block.Sums.C[f] * block.Sums.C[f]) /
                (1.0 * BlockSamples * BlockSamples);
     };
     return other / (weaker ? std::min(power(low), power(high)) : std::max(power(low), power(high)));
