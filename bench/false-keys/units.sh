@@ -1,0 +1,173 @@
+# Sourced by corpus.sh and gate.sh: how each unit of split.txt is made, and the paths and talk-down
+# files made from it. Expects $here (this folder) and $out (the corpus folder).
+S48="-r 48000 -c 1 -b 16 -e signed"
+
+unit_kind() { awk -v u="$1" '!/^#/ && $3 == u { print $2 }' "$here/split.txt"; }
+
+unit_packages() {
+  case $1 in
+    colobot) echo colobot-common-sounds ;;
+    fof-muldjord) echo fretsonfire-songs-muldjord ;;
+    fof-sectoid) echo fretsonfire-songs-sectoid ;;
+    lincity) echo lincity-ng-data ;;
+    frozen-bubble) echo frozen-bubble-data ;;
+    pushover) echo pushover-data ;;
+    xmoto) echo xmoto-data ;;
+    openmsx) echo openttd-openmsx timidity freepats ;;
+    prompts-en) echo asterisk-core-sounds-en-wav ;;
+    prompts-fr) echo asterisk-core-sounds-fr-wav ;;
+    espeak-ng-*) echo espeak-ng coreutils ;;
+    espeak-*) echo espeak coreutils ;;
+  esac
+}
+
+# the unit's recordings, one path a line, in a fixed order
+unit_files() {
+  local g=/usr/share/games
+  case $1 in
+    colobot) ls $g/colobot/music/*.ogg ;;
+    lincity) ls $g/lincity-ng/music/default/*.ogg ;;
+    frozen-bubble) ls $g/frozen-bubble/snd/*zik*.ogg ;;
+    pushover) ls /usr/share/pushover/themes/*.ogg ;;
+    xmoto) ls $g/xmoto/Textures/Musics/*.ogg ;;
+    openmsx) ls $g/openttd/baseset/openmsx/*.mid ;;
+    prompts-en) find /usr/share/asterisk/sounds/en_US_f_Allison -name '*.wav' | grep -vE '2tone|beep' ;;
+    prompts-fr) find /usr/share/asterisk/sounds/fr_CA_f_June -name '*.wav' | grep -vE '2tone|beep' ;;
+  esac | LC_ALL=C sort
+}
+
+# text to speak in language L, about WORDS words: the translated messages of the essential
+# packages (coreutils, tar, dpkg, findutils, bash, grep, sed, diffutils; English: their originals)
+unit_text() {
+  local m mo=() lang=$1 field=msgstr
+  [ "$lang" = en ] && lang=de field=msgid
+  for m in coreutils tar dpkg findutils bash grep sed diffutils; do
+    [ -f "/usr/share/locale/$lang/LC_MESSAGES/$m.mo" ] && mo+=("/usr/share/locale/$lang/LC_MESSAGES/$m.mo")
+  done
+  for m in "${mo[@]}"; do msgunfmt "$m" 2>/dev/null; done | python3 "$here/text.py" "$2" $field
+}
+
+# unit_source UNIT OUT: the unit's recordings at 48 kHz mono, 0.5 s of silence after each
+unit_source() {
+  local u=$1 dst=$2 tmp parts=() f i=0 d
+  tmp=$(mktemp -d)
+  case $u in
+    fof-muldjord | fof-sectoid)
+      local dir=/usr/share/games/fretsonfire/data/songs/${u#fof-}
+      while IFS= read -r d; do
+        local stems=()
+        while IFS= read -r f; do stems+=("$f"); done < <(ls "$d"/*.ogg | LC_ALL=C sort)
+        i=$((i + 1))
+        if [ ${#stems[@]} -gt 1 ]; then sox -D -m "${stems[@]}" $S48 "$tmp/p$i.wav"; else sox -D "${stems[0]}" $S48 "$tmp/p$i.wav"; fi
+        parts+=("$tmp/p$i.wav")
+      done < <(find "$dir" -mindepth 1 -maxdepth 1 -type d | LC_ALL=C sort)
+      ;;
+    sox-melodies)
+      "$here/music.sh" "$tmp/m" >/dev/null 2>&1
+      for f in pluck chords ringtone ringback-us ringback-uk organ; do parts+=("$tmp/m/$f.wav"); done
+      ;;
+    openmsx)
+      while IFS= read -r f; do
+        i=$((i + 1))
+        timidity -c /etc/timidity/freepats.cfg -idq -Ow --output-mono -s 48000 -o "$tmp/m$i.wav" "$f" >/dev/null
+        sox -D "$tmp/m$i.wav" $S48 "$tmp/p$i.wav" && rm "$tmp/m$i.wav"
+        parts+=("$tmp/p$i.wav")
+      done < <(unit_files "$u")
+      ;;
+    espeak-ng-* | espeak-*)
+      local lang=${u##*-} tts=espeak-ng variants=(m1 f2 m3 f4 m7)
+      [ "${u#espeak-ng-}" = "$u" ] && tts=espeak variants=(m1 f2 m3 f4 m4)
+      unit_text "$lang" 900 >"$tmp/text"
+      split -n l/5 -d "$tmp/text" "$tmp/t"
+      local seed pitch speed
+      seed=$(cksum <<<"$u" | cut -d' ' -f1)
+      for i in 0 1 2 3 4; do
+        pitch=$((25 + (seed / (i + 1)) % 60)) speed=$((135 + (seed / (i + 3)) % 45))
+        $tts -v "$lang+${variants[$i]}" -p $pitch -s $speed -w "$tmp/v$i.wav" -f "$tmp/t0$i" 2>/dev/null
+        sox -D "$tmp/v$i.wav" $S48 "$tmp/p$i.wav"
+        parts+=("$tmp/p$i.wav")
+      done
+      ;;
+    *)
+      while IFS= read -r f; do
+        i=$((i + 1))
+        sox -D "$f" $S48 "$tmp/p$i.wav" remix - 2>/dev/null || sox -D "$f" $S48 "$tmp/p$i.wav"
+        parts+=("$tmp/p$i.wav")
+      done < <(unit_files "$u")
+      ;;
+  esac
+  # each recording as recorded and at -20 dBFS RMS over its sounding parts (a limiter keeps its
+  # peaks inside full scale), 0.5 s of silence after it
+  local own=() m20=() gain
+  for f in "${parts[@]}"; do
+    sox -D "$f" "$f.own.wav" pad 0 0.5
+    own+=("$f.own.wav")
+    sox -D "$f" "$f.loud.wav" silence -l 1 0.05 0.1% -1 0.5 0.1%
+    # (a recording of silence alone stays as it is)
+    gain=$(sox -V3 "$f.loud.wav" -n stats 2>&1 | awk '/^RMS lev dB/ && $4 != "-inf" { g = -20 - $4 }
+      END { printf "%.2f", g }')
+    sox -D "$f" "$f.m20.wav" gain -l "$gain" pad 0 0.5
+    m20+=("$f.m20.wav")
+  done
+  sox -D "${own[@]}" "$dst"
+  sox -D "${m20[@]}" "${dst%.wav}.m20.wav"
+  rm -rf "$tmp"
+}
+
+# unit_paths UNIT KIND: both levels of the unit, each through the four paths
+unit_paths() {
+  local u=$1 kind=$2 tmp level f src
+  tmp=$(mktemp -d)
+  for level in own m20; do
+    src=$out/src/$u.wav
+    [ $level = m20 ] && src=$out/src/$u.m20.wav
+    f=$out/$kind/$u.$level
+    cp "$src" "$f.clean.wav"
+    sox -D "$src" -r 8000 "$tmp/n.wav"
+    sox -D "$tmp/n.wav" -e mu-law "$tmp/c.wav" && sox -D "$tmp/c.wav" -e signed -b 16 "$f.ulaw.wav"
+    sox -D "$tmp/n.wav" "$tmp/c.gsm" && sox -D "$tmp/c.gsm" -e signed -b 16 "$f.gsm.wav"
+    sox -D "$tmp/n.wav" -C 0 "$tmp/c.amr-nb" && sox -D "$tmp/c.amr-nb" -e signed -b 16 "$f.amr.wav"
+  done
+  rm -rf "$tmp"
+}
+
+# unit_talk_down UNIT KIND: the 48 keys of talk-down.sh over stretches of the unit (3 for speech,
+# 12 for music, spread over it; speech with its pauses shortened to 0.3 s), 10 and 15 dB below
+unit_talk_down() {
+  local u=$1 kind=$2 tmp n length total k=0 offset rms gain db f
+  . "$here/keys.sh"
+  tmp=$(mktemp -d)
+  local peak=0.3162
+  keyfile "$tmp/keys.wav" 50 $peak
+  length=$(soxi -D "$tmp/keys.wav")
+  if [ "$kind" = speech ]; then
+    n=3
+    sox -D "$out/src/$u.wav" -r 8000 "$tmp/src.wav" silence -l 1 0.05 1% -1 0.3 1%
+  else
+    n=12
+    sox -D "$out/src/$u.wav" -r 8000 "$tmp/src.wav"
+  fi
+  total=$(soxi -D "$tmp/src.wav")
+  # stretches at 3n evenly spread offsets, every third, or the next one where that is near
+  # silence (it says nothing about keys over sound)
+  local i
+  for ((i = 0; i < 3 * n && k < n; i++)); do
+    [ $i -lt $((3 * k)) ] && continue
+    offset=$(awk -v t="$total" -v l="$length" -v i=$i -v n=$((3 * n)) 'BEGIN { printf "%.3f", (t - l) * (i + 0.5) / n }')
+    sox -D "$tmp/src.wav" "$tmp/s.wav" trim "$offset" "$length"
+    rms=$(sox -V3 "$tmp/s.wav" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
+    awk -v r="$rms" 'BEGIN { exit !(r < 0.003) }' && continue
+    for db in 10 15; do
+      gain=$(awk -v p=$peak -v r="$rms" -v d=$db 'BEGIN { printf "%.6f", p / 2 / r * 10 ^ (-d / 20) }')
+      sox -D -m -v 1 "$tmp/keys.wav" -v "$gain" "$tmp/s.wav" "$tmp/mix.wav" trim 0 "$length"
+      f=$out/talk/$kind/$u-$k.$db
+      sox -D "$tmp/mix.wav" -r 48000 "$f.clean.wav"
+      sox -D "$tmp/mix.wav" "$tmp/c.gsm" && sox -D "$tmp/c.gsm" -e signed -b 16 "$f.gsm.wav"
+      sox -D "$tmp/mix.wav" -C 0 "$tmp/c.amr-nb" && sox -D "$tmp/c.amr-nb" -e signed -b 16 "$f.amr.wav"
+    done
+    k=$((k + 1))
+  done
+  # the last file made marks the unit done
+  [ -s "$out/talk/$kind/$u-0.15.amr.wav" ]
+  rm -rf "$tmp"
+}
