@@ -32,3 +32,21 @@ TEST(LoneKeyCheckTest, KeepsKeysOnPitchWithATwistAReceiverTakes) {
         EXPECT_EQ(LoneKeyCheckRejects(key, '5'), c.Rejected);
     }
 }
+
+TEST(LoneKeyCheckTest, RefusesAKeyUnderALouderSoundUpTo2KhzAndNotAbove) {
+    // Key 5 under a steady tone 3 dB louder than its tones, at frequencies near the top of the
+    // band the comparison scans: within it the key is refused, above it (where the block filter
+    // already clears) it is not.
+    struct TCase {
+        double Hz;
+        bool Rejected;
+    };
+    for (const TCase c : {TCase{1550, true}, TCase{1800, true}, TCase{1950, true},
+                          TCase{2150, false}, TCase{2400, false}}) {
+        SCOPED_TRACE(c.Hz);
+        TSignal s = TonePair(770, 1336, 8000, 8000, 0.08);
+        Mix(s, Tone(c.Hz, 8000 * std::pow(10.0, 3.0 / 20), 0.08));
+        const TPcm key = ToPcm(s);
+        EXPECT_EQ(LoneKeyCheckRejects(key.data(), key.size(), 1, 5), c.Rejected);
+    }
+}

@@ -116,6 +116,25 @@ TEST(StrictWindowsTest, KeySeenInOneWindowIsWrittenUnlessSomethingLouderSoundsOv
     }
 }
 
+TEST(StrictWindowsTest, UpToTwoEmptyWindowsBetweenTwoSightingsOfAKeyArePassedOver) {
+    // Key 5 under a third tone 4 dB louder than its tones from 10 ms into it, the key lasting
+    // 10 ms past the third tone: one window shows it before, one after, and the third tone
+    // empties the windows between. Louder than the key, it makes the key fail as one seen once.
+    struct TCase {
+        double ThirdMs;
+        bool Written; // two empty windows passed over; three are not
+    };
+    for (const TCase c : {TCase{20, true}, TCase{25, true}, TCase{30, false}, TCase{35, false}}) {
+        SCOPED_TRACE(testing::Message() << "third tone " << c.ThirdMs << " ms");
+        TSignal tone = Key('5', (c.ThirdMs + 20) / 1000);
+        TSignal third = Pause(0.01);
+        Append(third,
+               Tone(1031.25, TKeyShape{}.Amplitude * std::pow(10.0, 4.0 / 20), c.ThirdMs / 1000));
+        Mix(tone, third);
+        EXPECT_EQ(DecodeKeys(Alone(tone), false, true), c.Written ? "5" : "");
+    }
+}
+
 TEST(StrictWindowsTest, SameKeyAfterARealGapIsTwoKeys) {
     for (const char key : AllKeys) {
         for (const double gap : {30.0, 40.0}) {

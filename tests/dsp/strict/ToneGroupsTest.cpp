@@ -1,0 +1,42 @@
+// The key found by its groups where the ranking of all eight tones finds none: each tone 10 dB
+// above the rest of its group, with the twist strict mode takes there.
+#include "dsp/strict/ToneGroups.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+TEST(ToneGroupsTest, KeyByGroupsTakesAColumnTone12DbBelowTo8DbAboveTheRowTone) {
+    struct TCase {
+        double ColumnDb; // the column tone (1336 Hz) against the row tone (770 Hz)
+        char Key;
+    };
+    const TCase cases[] = {{0, '5'},   {-11, '5'}, {-11.9, '5'}, {-13, ' '},
+                           {-20, ' '}, {7, '5'},   {7.9, '5'},   {9, ' '}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.ColumnDb);
+        const double column = std::pow(10.0, c.ColumnDb / 20);
+        // every other tone 11 dB below the strongest tone of its own group
+        const double rest = std::pow(10.0, -11.0 / 20);
+        std::array<double, 8> levels = {rest, 1.0, rest, rest, 0, column, 0, 0};
+        levels[4] = levels[6] = levels[7] = rest * column;
+        EXPECT_EQ(KeyByGroups(levels), c.Key);
+    }
+}
+
+TEST(ToneGroupsTest, KeyByGroupsWantsEachToneTenDbAboveTheRestOfItsGroup) {
+    struct TCase {
+        int Other;      // the tone raised against the key's (1 and 5)
+        double OtherDb; // its level against the key tone of its group
+        char Key;
+    };
+    const TCase cases[] = {{0, -11, '5'}, {0, -9, ' '}, {3, -9, ' '},
+                           {7, -11, '5'}, {7, -9, ' '}, {4, -9, ' '}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "tone " << c.Other << " at " << c.OtherDb << " dB");
+        std::array<double, 8> levels = {0.01, 1.0, 0.01, 0.01, 0.01, 1.0, 0.01, 0.01};
+        levels[c.Other] = std::pow(10.0, c.OtherDb / 20);
+        EXPECT_EQ(KeyByGroups(levels), c.Key);
+    }
+}
