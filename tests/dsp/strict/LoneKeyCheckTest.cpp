@@ -47,6 +47,6 @@ TEST(LoneKeyCheckTest, RefusesAKeyUnderALouderSoundUpTo2KhzAndNotAbove) {
         TSignal s = TonePair(770, 1336, 8000, 8000, 0.08);
         Mix(s, Tone(c.Hz, 8000 * std::pow(10.0, 3.0 / 20), 0.08));
         const TPcm key = ToPcm(s);
-        EXPECT_EQ(LoneKeyCheckRejects(key.data(), key.size(), 1, 5), c.Rejected);
+        EXPECT_EQ(LoneKeyCheckRejects(key, '5'), c.Rejected);
     }
 }
