@@ -6,8 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)"
+# Only the two programs: the test command builds the tests and benchmarks. The
+# build's own lines go to a log that is shown only when the build fails.
+log=build/run-build.log
+mkdir -p build
+echo "Building ombrel and ombrel-decode (the first time takes a while)..."
+if ! { cmake --preset dev && cmake --build --preset dev -j "$(nproc)" --target ombrel ombrel-decode; } >"$log" 2>&1; then
+  tail -n 40 "$log"
+  echo "The build failed; all of its output is in $log."
+  exit 1
+fi
 
 display_answers() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1

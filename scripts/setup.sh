@@ -23,6 +23,8 @@ PACKAGES=(
   # real display (with a window manager for the frame tests) and real sound server
   xvfb xauth x11-utils xdotool xclip imagemagick openbox
   sox pulseaudio pulseaudio-utils libasound2-plugins espeak-ng
+  # xrdb: the HiDPI tests load the desktop's Xft.dpi into the X resources
+  x11-xserver-utils
   # GSM and AMR-NB for the phone-codec test material made with sox
   libsox-fmt-base
   # ss: the window test counts the program's connections to the X server
@@ -45,5 +47,6 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Another apt run (an update, an unattended upgrade) may hold the lock for a while.
+apt-get -o DPkg::Lock::Timeout=900 update -qq
+apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
