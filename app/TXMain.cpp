@@ -9,6 +9,7 @@
 #include "app/TranscriptLog.h"
 #include "capture/PublicConst.h"
 #include "dsp/TimeStamp.h"
+#include "platform/toolkit/Scaling.h"
 
 TMainTaviForm *MainTaviForm = nullptr;
 
@@ -180,7 +181,7 @@ void TMainTaviForm::FormCreate(TObject *) {
     Recorder = std::make_unique<TRecordingControl>(Handle(), Engine, *LedDisplay);
     PlainCaption = Caption();
     ImgScale->SetPicture(DrawScalePicture());
-    SetIcon(DrawAppIcon());
+    SetIcon(DrawAppIcon(AppIconSize * PictureScale())); // drawn anew, not blown up
     SetPosition(poScreenCenter);
 }
 

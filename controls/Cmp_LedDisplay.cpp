@@ -1,7 +1,7 @@
 // The LED bar-graph control. N cells are spread over the bar by integer division
-// (cell n starts at n * W div N) and each LED is its cell shrunk by one pixel, so
-// every LED has the same size and the remainder goes into the gaps and a strip
-// at the right end of a row or the bottom end of a column.
+// (cell n starts at n * W div N) and each LED is its cell shrunk by one pixel, the
+// remainder going into the gaps and an end strip. W and H are the control's size in
+// the descriptions' pixels, drawn at the desktop's picture scale (2 x 2 per pixel at 2x).
 #include "controls/Cmp_LedDisplay.h"
 
 #include "platform/toolkit/FormReader.h"
@@ -115,12 +115,13 @@ void TLedDisplay::SetDeadColor3(TColor value) {
 TRect TLedDisplay::Cell(int n) const {
     // Products in 64 bits: a wide control with many LEDs must not overflow.
     std::int64_t count = LedCount();
+    const int width = CanvasWidth(), height = CanvasHeight();
     if (FOrientation == loHorizontal) {
-        int x0 = int(n * std::int64_t(Width()) / count);
-        return TRect{x0, 1, int(x0 + Width() / count - FSpacing), Height() - 1};
+        int x0 = int(n * std::int64_t(width) / count);
+        return TRect{x0, 1, int(x0 + width / count - FSpacing), height - 1};
     }
-    int y0 = int((count - 1 - n) * std::int64_t(Height()) / count);
-    return TRect{1, y0, Width() - 1, int(y0 + Height() / count - FSpacing)};
+    int y0 = int((count - 1 - n) * std::int64_t(height) / count);
+    return TRect{1, y0, width - 1, int(y0 + height / count - FSpacing)};
 }
 
 int TLedDisplay::Lit() const {

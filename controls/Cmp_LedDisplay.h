@@ -48,7 +48,7 @@ class TLedDisplay : public TCustomControl {
 
     // Fills every LED in its lit or dark colour, straight onto the canvas.
     void PaintLEDs();
-    // The rectangle of cell n (0 at the low end), in client pixels.
+    // The rectangle of cell n (0 at the low end), in canvas pixels.
     TRect Cell(int n) const;
 
   protected:

@@ -3,6 +3,7 @@
 #include "platform/toolkit/ComCtrls.h"
 
 #include "platform/toolkit/FltkSupport.h"
+#include "platform/toolkit/Scaling.h"
 #include "platform/toolkit/StdCtrls.h"
 
 #include <FL/Fl_Group.H>
@@ -14,7 +15,8 @@
 
 namespace {
 
-constexpr int TabHeight = 20; // the strip of tabs above the pages
+constexpr int TabHeight = 20; // the strip of tabs above the pages, in design pixels
+constexpr int PanelInset = 2; // from the bar's top and between panels, in design pixels
 
 } // namespace
 
@@ -43,9 +45,10 @@ class TStatusBar::TWidget : public Fl_Widget {
         const TFont &font = FBar.Font();
         fl_font(FlFontFace(font), FlFontSize(font));
         int left = x();
+        const int inset = ScalePixels(PanelInset);
         for (int i = 0; i < FBar.Panels.Count(); ++i) {
             TStatusPanel &panel = FBar.Panels[i];
-            int top = y() + 2, width = panel.Width(), height = h() - 2;
+            int top = y() + inset, width = panel.Width(), height = h() - inset;
             if (panel.Bevel() == pbLowered) {
                 fl_color(FlColor(clBtnShadow));
                 fl_xyline(left, top, left + width - 2);
@@ -56,20 +59,21 @@ class TStatusBar::TWidget : public Fl_Widget {
             }
             fl_push_clip(left + 2, top + 1, width - 4, height - 2);
             fl_color(FlColor(font.Color));
-            fl_draw(panel.Text().c_str(), left + 2,
+            fl_draw(panel.Text().c_str(), left + inset,
                     top + (height + fl_height()) / 2 - fl_descent());
             fl_pop_clip();
-            left += width + 2;
+            left += width + inset;
         }
         if (FBar.SizeGrip()) {
+            // Three ridges, each a highlight line and two shadow lines, every line as thick as
+            // the picture scale.
+            const int scale = PictureScale();
             int right = x() + w() - 1, bottom = y() + h() - 1;
-            for (int d = 3; d <= 11; d += 4) {
-                fl_color(FlColor(clBtnHighlight));
-                fl_line(right - d, bottom, right, bottom - d);
-                fl_color(FlColor(clBtnShadow));
-                fl_line(right - d + 1, bottom, right, bottom - d + 1);
-                fl_line(right - d + 2, bottom, right, bottom - d + 2);
-            }
+            for (int d = 3 * scale; d <= 11 * scale; d += 4 * scale)
+                for (int line = 0; line < 3 * scale; ++line) {
+                    fl_color(FlColor(line < scale ? clBtnHighlight : clBtnShadow));
+                    fl_line(right - d + line, bottom, right, bottom - d + line);
+                }
         }
         fl_pop_clip();
     }
@@ -103,10 +107,11 @@ class TPages : public Fl_Tabs {
     TPages(int x, int y, int w, int h) : Fl_Tabs(x, y, w, h) {}
     void draw() override {
         Fl_Tabs::draw();
-        int left = x(), top = y() + TabHeight - 1, right = x() + w() - 1, bottom = y() + h() - 1;
+        const int tabs = ScalePixels(TabHeight);
+        int left = x(), top = y() + tabs - 1, right = x() + w() - 1, bottom = y() + h() - 1;
         int tabStart = right, tabEnd = right; // the active tab's columns
         for (int column = left; column <= right; ++column)
-            if (value() != nullptr && which(column, y() + TabHeight / 2) == value()) {
+            if (value() != nullptr && which(column, y() + tabs / 2) == value()) {
                 tabStart = std::min(tabStart, column);
                 tabEnd = column;
             }
@@ -150,7 +155,7 @@ void TPageControl::Realign() {
     auto *tabs = static_cast<Fl_Tabs *>(Widget());
     Fl_Widget *active = tabs->value();
     for (TControl *child : Controls())
-        PlaceChild(child, {2, TabHeight, Width() - 2, Height() - 2});
+        PlaceChild(child, {2, ScalePixels(TabHeight), Width() - 2, Height() - 2});
     for (TControl *child : Controls())
         child->UpdateWidget();
     tabs->value(active); // updating shows every sheet; only the active one stays visible

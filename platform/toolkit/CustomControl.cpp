@@ -3,8 +3,11 @@
 #include "platform/toolkit/CustomControl.h"
 
 #include "platform/toolkit/FltkSupport.h"
+#include "platform/toolkit/Scaling.h"
 
 #include <FL/Fl_Widget.H>
+
+#include <cmath>
 
 class TCustomControl::TWidget : public Fl_Widget {
   public:
@@ -26,17 +29,22 @@ TCustomControl::~TCustomControl() = default;
 bool TCustomControl::CanvasReady() const { return FSurface != nullptr || Showing(); }
 
 TCanvas &TCustomControl::Canvas() {
-    if (FSurface != nullptr)
-        return *FSurface;
-    return *FScreenCanvas;
+    TCanvas &canvas = FSurface != nullptr ? *FSurface : *FScreenCanvas;
+    canvas.SetScale(PictureScale());
+    return canvas;
 }
+
+int TCustomControl::CanvasWidth() const { return int(std::lround(Width() / LayoutScale())); }
+
+int TCustomControl::CanvasHeight() const { return int(std::lround(Height() / LayoutScale())); }
 
 void TCustomControl::Repaint() {
     if (!CanvasReady())
         return;
     TCanvas &canvas = Canvas();
     canvas.Brush.Color = Color();
-    canvas.FillRect(ClientRect());
+    const int scale = canvas.Scale(); // the whole control, also where the last pixel is cut
+    canvas.FillRect(TRect{0, 0, (Width() + scale - 1) / scale, (Height() + scale - 1) / scale});
     Paint();
 }
 

@@ -15,7 +15,12 @@ class TCustomControl : public TControl {
     // True while drawing reaches something: the control is on screen or has a pixel surface.
     bool CanvasReady() const;
     // Where drawing goes, straight away, inside or outside a paint cycle; check CanvasReady first.
+    // It draws at the desktop's picture scale: see CanvasWidth.
     TCanvas &Canvas();
+    // The size the control draws at: its size in the descriptions' pixels (Width and Height
+    // over the layout scale), which the canvas shows at the whole picture scale.
+    int CanvasWidth() const;
+    int CanvasHeight() const;
     // Erases the control with its background colour and runs Paint, before returning.
     void Repaint();
     // Draws on this surface (sized like the control) instead of the screen; nullptr ends it.

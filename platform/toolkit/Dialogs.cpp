@@ -4,6 +4,7 @@
 
 #include "platform/toolkit/FltkSupport.h"
 #include "platform/toolkit/Forms.h"
+#include "platform/toolkit/Scaling.h"
 #include "platform/toolkit/StdCtrls.h"
 
 #include <FL/Fl.H>
@@ -51,18 +52,21 @@ int MessageDlg(const std::string &text, TMsgDlgType, std::initializer_list<TMsgD
     if (!Application.HasDisplay())
         throw EToolkitError("no display to show the warning \"" + text + "\"");
     std::string label = FlLabel(text);
-    fl_font(FL_HELVETICA, 12);
+    const auto px = ScalePixels; // the box is laid out in design pixels too
+    fl_font(FL_HELVETICA, px(12));
     int textWidth = 0, textHeight = 0;
     fl_measure(label.c_str(), textWidth, textHeight, 0);
-    int width = std::max(textWidth + 90, 200), height = std::max(textHeight, 32) + 70;
+    const int sign = px(32);
+    int width = std::max(textWidth + px(90), px(200)), height = std::max(textHeight, sign) + px(70);
     auto window = std::unique_ptr<Fl_Window>(NewWidget<Fl_Window>(width, height, "Warning"));
     window->begin();
-    new TWarningSign(15, 20, 32);
-    auto *message = new Fl_Box(60, 20, width - 75, std::max(textHeight, 32));
+    new TWarningSign(px(15), px(20), sign);
+    auto *message = new Fl_Box(px(60), px(20), width - px(75), std::max(textHeight, sign));
     message->copy_label(label.c_str());
     message->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    message->labelsize(12);
-    auto *ok = new Fl_Button((width - 80) / 2, height - 38, 80, 25, "OK");
+    message->labelsize(px(12));
+    auto *ok = new Fl_Button((width - px(80)) / 2, height - px(38), px(80), px(25), "OK");
+    ok->labelsize(px(FL_NORMAL_SIZE));
     ok->shortcut(FL_Enter); // the default button, without FLTK's return-arrow mark
     ok->callback([](Fl_Widget *button, void *) { button->window()->hide(); });
     window->end();

@@ -3,6 +3,7 @@
 #include "platform/toolkit/ExtCtrls.h"
 
 #include "platform/toolkit/FltkSupport.h"
+#include "platform/toolkit/Scaling.h"
 #include "platform/toolkit/StdCtrls.h"
 
 #include <FL/Fl.H>
@@ -15,18 +16,24 @@
 
 namespace {
 
-// Draws a picture at (x, y); clNone pixels and those of the transparent colour are left as
-// they are.
+// Draws a picture at (x, y), each pixel as a square of the picture scale; clNone pixels and
+// those of the transparent colour are left as they are.
 void DrawBitmap(const TBitmap &bitmap, int x, int y, TColor transparent) {
+    const int scale = PictureScale();
     for (int row = 0; row < bitmap.Height(); ++row)
         for (int col = 0; col < bitmap.Width(); ++col) {
             TColor c = bitmap.Pixel(col, row);
             if (c == transparent || c == clNone)
                 continue;
             fl_color(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF);
-            fl_point(x + col, y + row);
+            if (scale == 1)
+                fl_point(x + col, y + row);
+            else
+                fl_rectf(x + col * scale, y + row * scale, scale, scale);
         }
 }
+
+constexpr int GlyphGap = 4; // between a button's glyph and its caption, in design pixels
 
 } // namespace
 
@@ -86,7 +93,8 @@ void TImage::SetAutoSize(bool value) {
 
 void TImage::Fit() {
     if (FAutoSize && !FPicture.Empty())
-        SetBounds(Left(), Top(), FPicture.Width(), FPicture.Height());
+        SetBounds(Left(), Top(), FPicture.Width() * PictureScale(),
+                  FPicture.Height() * PictureScale());
 }
 
 class TSpeedButton::TWidget : public Fl_Button {
@@ -104,13 +112,14 @@ class TSpeedButton::TWidget : public Fl_Button {
         fl_font(FlFontFace(font), FlFontSize(font));
         const TBitmap &glyph = FButton.Glyph();
         int textWidth = FButton.Caption().empty() ? 0 : int(fl_width(FButton.Caption().c_str()));
-        int glyphWidth = glyph.Empty() ? 0 : glyph.Width();
-        int gap = glyphWidth > 0 && textWidth > 0 ? 4 : 0;
+        const int scale = PictureScale();
+        int glyphWidth = glyph.Empty() ? 0 : glyph.Width() * scale;
+        int gap = glyphWidth > 0 && textWidth > 0 ? ScalePixels(GlyphGap) : 0;
         int left = x() + (w() - glyphWidth - gap - textWidth) / 2 + (value() ? 1 : 0);
         int down = value() ? 1 : 0;
         fl_push_clip(x() + 2, y() + 2, w() - 4, h() - 4);
         if (!glyph.Empty())
-            DrawBitmap(glyph, left, y() + (h() - glyph.Height()) / 2 + down,
+            DrawBitmap(glyph, left, y() + (h() - glyph.Height() * scale) / 2 + down,
                        glyph.Pixel(0, glyph.Height() - 1));
         if (textWidth > 0) {
             fl_color(FlColor(font.Color));

@@ -25,7 +25,8 @@ class TPanel : public TWinControl {
     std::string FShown;               // the caption as FLTK draws it
 };
 
-// A pixel picture; with AutoSize the control takes the picture's size.
+// A pixel picture, drawn at the picture scale; with AutoSize the control takes the size the
+// picture is drawn at.
 class TImage : public TControl {
   public:
     explicit TImage(TComponent *owner);
@@ -42,7 +43,8 @@ class TImage : public TControl {
 };
 
 // A raised push button drawn on its parent, with a caption and an optional 16 x 16 glyph
-// left of it (pixels of the glyph's bottom-left colour are transparent); takes no focus.
+// left of it at the picture scale (pixels of the glyph's bottom-left colour are transparent);
+// takes no focus.
 class TSpeedButton : public TControl {
   public:
     explicit TSpeedButton(TComponent *owner);

@@ -49,16 +49,16 @@ template <class F> void ChangeFont(TComponent &component, F change) {
 
 void AddControlProperties(TClassInfo &info) {
     info.Add("Left", [](TComponent &c, const TValue &v, TReader &r) {
-        As<TControl>(c).SetLeft(r.Integer(v));
+        As<TControl>(c).SetLeft(r.Pixels(v));
     });
     info.Add("Top", [](TComponent &c, const TValue &v, TReader &r) {
-        As<TControl>(c).SetTop(r.Integer(v));
+        As<TControl>(c).SetTop(r.Pixels(v));
     });
     info.Add("Width", [](TComponent &c, const TValue &v, TReader &r) {
-        As<TControl>(c).SetWidth(r.Integer(v));
+        As<TControl>(c).SetWidth(r.Pixels(v));
     });
     info.Add("Height", [](TComponent &c, const TValue &v, TReader &r) {
-        As<TControl>(c).SetHeight(r.Integer(v));
+        As<TControl>(c).SetHeight(r.Pixels(v));
     });
     info.Add("Align", [](TComponent &c, const TValue &v, TReader &r) {
         As<TControl>(c).SetAlign(TAlign(r.Enum(v, {"alNone", "alTop", "alBottom", "alClient"})));
@@ -95,7 +95,7 @@ void AddFontProperties(TClassInfo &info) {
         ChangeFont(c, [&](TFont &f) { f.Name = name; });
     });
     info.Add("Font.Height", [](TComponent &c, const TValue &v, TReader &r) {
-        int height = r.Integer(v);
+        int height = r.Pixels(v);
         ChangeFont(c, [&](TFont &f) { f.Height = height; });
     });
     info.Add("Font.Color", [](TComponent &c, const TValue &v, TReader &r) {
@@ -120,22 +120,21 @@ namespace {
 void RegisterForm() {
     TClassInfo info;
     info.Name = "TForm";
-    info.Add("Left", [](TComponent &c, const TValue &v, TReader &r) {
-        As<TForm>(c).SetLeft(r.Integer(v));
-    });
+    info.Add("Left",
+             [](TComponent &c, const TValue &v, TReader &r) { As<TForm>(c).SetLeft(r.Pixels(v)); });
     info.Add("Top",
-             [](TComponent &c, const TValue &v, TReader &r) { As<TForm>(c).SetTop(r.Integer(v)); });
+             [](TComponent &c, const TValue &v, TReader &r) { As<TForm>(c).SetTop(r.Pixels(v)); });
     info.Add("Width", [](TComponent &c, const TValue &v, TReader &r) {
-        As<TForm>(c).SetWidth(r.Integer(v));
+        As<TForm>(c).SetWidth(r.Pixels(v));
     });
     info.Add("Height", [](TComponent &c, const TValue &v, TReader &r) {
-        As<TForm>(c).SetHeight(r.Integer(v));
+        As<TForm>(c).SetHeight(r.Pixels(v));
     });
     info.Add("ClientWidth", [](TComponent &c, const TValue &v, TReader &r) {
-        As<TForm>(c).SetClientWidth(r.Integer(v));
+        As<TForm>(c).SetClientWidth(r.Pixels(v));
     });
     info.Add("ClientHeight", [](TComponent &c, const TValue &v, TReader &r) {
-        As<TForm>(c).SetClientHeight(r.Integer(v));
+        As<TForm>(c).SetClientHeight(r.Pixels(v));
     });
     info.Add("Caption", [](TComponent &c, const TValue &v, TReader &r) {
         As<TForm>(c).SetCaption(r.String(v));
@@ -156,22 +155,22 @@ void RegisterForm() {
     });
     info.Add("Constraints.MinWidth", [](TComponent &c, const TValue &v, TReader &r) {
         TSizeConstraints limits = As<TForm>(c).Constraints();
-        limits.MinWidth = r.Integer(v);
+        limits.MinWidth = r.Pixels(v);
         As<TForm>(c).SetConstraints(limits);
     });
     info.Add("Constraints.MaxWidth", [](TComponent &c, const TValue &v, TReader &r) {
         TSizeConstraints limits = As<TForm>(c).Constraints();
-        limits.MaxWidth = r.Integer(v);
+        limits.MaxWidth = r.Pixels(v);
         As<TForm>(c).SetConstraints(limits);
     });
     info.Add("Constraints.MinHeight", [](TComponent &c, const TValue &v, TReader &r) {
         TSizeConstraints limits = As<TForm>(c).Constraints();
-        limits.MinHeight = r.Integer(v);
+        limits.MinHeight = r.Pixels(v);
         As<TForm>(c).SetConstraints(limits);
     });
     info.Add("Constraints.MaxHeight", [](TComponent &c, const TValue &v, TReader &r) {
         TSizeConstraints limits = As<TForm>(c).Constraints();
-        limits.MaxHeight = r.Integer(v);
+        limits.MaxHeight = r.Pixels(v);
         As<TForm>(c).SetConstraints(limits);
     });
     info.Add("Icon.Data", [](TComponent &c, const TValue &v, TReader &r) {
@@ -243,7 +242,7 @@ void RegisterStdCtrls() {
     AddColorProperties(combo);
     AddFontProperties(combo);
     combo.Add("ItemHeight", [](TComponent &c, const TValue &v, TReader &r) {
-        As<TComboBox>(c).SetItemHeight(r.Integer(v));
+        As<TComboBox>(c).SetItemHeight(r.Pixels(v));
     });
     combo.Add("Text", [](TComponent &c, const TValue &v, TReader &r) {
         As<TComboBox>(c).SetText(r.String(v));
@@ -313,7 +312,7 @@ void RegisterComCtrls() {
             TStatusPanel &panel = As<TStatusBar>(c).Panels.Add();
             for (const auto &property : item) {
                 if (property.Name == "Width")
-                    panel.SetWidth(r.Integer(property.Value));
+                    panel.SetWidth(r.Pixels(property.Value));
                 else if (property.Name == "Text")
                     panel.SetText(r.String(property.Value));
                 else if (property.Name == "Bevel")

@@ -6,6 +6,8 @@
 //   end
 #include "platform/toolkit/FormReader.h"
 
+#include "platform/toolkit/Scaling.h"
+
 #include "platform/toolkit/Forms.h"
 
 #include <algorithm>
@@ -361,6 +363,8 @@ int TReader::Integer(const TValue &value) const {
                             " is out of the 32-bit range");
     return int(value.Integer);
 }
+
+int TReader::Pixels(const TValue &value) const { return ScalePixels(Integer(value)); }
 
 bool TReader::Boolean(const TValue &value) const { return Enum(value, {"False", "True"}) == 1; }
 

@@ -43,6 +43,8 @@ class TReader {
     TForm &Form() const { return FForm; }
     // Each throws EToolkitError when the value is of another kind or out of range.
     int Integer(const TValue &value) const;
+    // A position or length of the description, in screen pixels at the layout scale.
+    int Pixels(const TValue &value) const;
     bool Boolean(const TValue &value) const;
     std::string String(const TValue &value) const;
     std::string Ident(const TValue &value) const;

@@ -4,6 +4,7 @@
 // a menu, a box), not only in ours, and nothing fills however fast the driver posts.
 #include "platform/toolkit/Forms.h"
 
+#include "platform/toolkit/Clipboard.h"
 #include "platform/toolkit/FltkSupport.h"
 #include "platform/toolkit/WindowManager.h"
 
@@ -12,10 +13,14 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
+#include <X11/Xresource.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -39,6 +44,16 @@ class TForm::TWindow : public Fl_Window {
         Fl_Window::resize(x, y, w, h);
         FForm.Resized(x, y, w, h);
     }
+    int handle(int event) override {
+        // FLTK sends FL_SHOW to a window it has just made and asked to map, before that request
+        // leaves for the X server: what the window manager reads when it takes the window on
+        // is set here, in the same batch of requests.
+        if (event == FL_SHOW && shown() && FForm.FMadeAnew) {
+            FForm.FMadeAnew = false;
+            FForm.ApplyKind();
+        }
+        return Fl_Window::handle(event);
+    }
 
   private:
     TForm &FForm;
@@ -61,6 +76,7 @@ TForm::TForm(std::string className, const char *description)
     FWindow = NewWidget<TWindow>(*this);
     SetWidget(FWindow);
     FVisible = false; // a form appears when shown
+    FFont.Height = ScalePixels(FFont.Height);
     SetColor(clBtnFace);
     FHandle = AllocateWindowHandle(*this);
 }
@@ -89,8 +105,15 @@ void TForm::Show() {
             SetBounds((Fl::w() - Width()) / 2, (Fl::h() - Height()) / 2, Width(), Height());
         };
         bool created = !FWindow->shown(); // hiding takes the X11 window down with it
-        if (created)
+        if (created) {
             ApplyTitle();
+            TForm *main = Application.MainForm();
+            if (FIcon.Empty() && main != nullptr)
+                ApplyIcon(main->Icon()); // the application's icon, which the main form shows
+            FMadeAnew = true;
+            if (FBorderStyle == bsDialog && main != nullptr && main != this)
+                FWindow->set_non_modal();
+        }
         if (centre)
             centreFrame(); // as far as the frame is known yet
         UpdateWidget();
@@ -106,6 +129,7 @@ void TForm::Show() {
                 centreFrame();
             UpdateWidget();
         }
+        RequestFocus(*FWindow);
     }
 }
 
@@ -176,20 +200,31 @@ void TForm::SetConstraints(const TSizeConstraints &value) {
 
 void TForm::SetIcon(const TBitmap &value) {
     FIcon = value;
-    if (FIcon.Empty())
+    ApplyIcon(FIcon);
+}
+
+void TForm::ApplyIcon(const TBitmap &icon) {
+    if (icon.Empty())
         return;
     std::vector<unsigned char> rgba;
-    for (int y = 0; y < FIcon.Height(); ++y)
-        for (int x = 0; x < FIcon.Width(); ++x) {
-            TColor c = FIcon.Pixel(x, y);
+    for (int y = 0; y < icon.Height(); ++y)
+        for (int x = 0; x < icon.Width(); ++x) {
+            TColor c = icon.Pixel(x, y);
             bool none = c == clNone;
             rgba.insert(rgba.end(), {static_cast<unsigned char>(none ? 0 : c & 0xFF),
                                      static_cast<unsigned char>(none ? 0 : c >> 8 & 0xFF),
                                      static_cast<unsigned char>(none ? 0 : c >> 16 & 0xFF),
                                      static_cast<unsigned char>(none ? 0 : 0xFF)});
         }
-    Fl_RGB_Image image(rgba.data(), FIcon.Width(), FIcon.Height(), 4);
+    Fl_RGB_Image image(rgba.data(), icon.Width(), icon.Height(), 4);
     FWindow->icon(&image); // FLTK keeps a copy
+}
+
+void TForm::ApplyKind() {
+    TForm *main = Application.MainForm();
+    if (FBorderStyle != bsDialog || main == nullptr || main == this)
+        return;
+    RequestDialog(*FWindow, *main->FWindow);
 }
 
 void TForm::SetBounds(int l, int t, int w, int h) {
@@ -276,6 +311,25 @@ void TApplication::SetTitle(const std::string &value) {
 namespace {
 
 int WakeUpFd = -1; // readable while posted messages wait; set before any post can use it
+constexpr int DesignedScrollBar = 16; // a scroll bar's width on the descriptions' desktop
+
+// The desktop's font resolution from the X resources (Xft.dpi), or "" where none is set.
+std::string XftDpi(Display *connection) {
+    const char *resources = XResourceManagerString(connection);
+    if (resources == nullptr)
+        return "";
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    std::string dpi;
+    char *type = nullptr;
+    XrmValue value{};
+    if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
+        value.addr != nullptr)
+        dpi.assign(value.addr, strnlen(value.addr, value.size));
+    if (database != nullptr)
+        XrmDestroyDatabase(database);
+    return dpi;
+}
 
 void WakeUp() {
     std::uint64_t one = 1;
@@ -312,14 +366,24 @@ void TApplication::Initialize() {
         return;
     FInitialized = true;
     const char *display = std::getenv("DISPLAY");
+    std::string xftDpi;
     if (display != nullptr && *display != '\0') {
         // FLTK would end the process where no server answers; given an open connection, it
         // uses that one for the whole run.
         if (Display *connection = XOpenDisplay(nullptr)) {
             fl_open_display(connection);
             FHasDisplay = true;
+            ReceiveLargePastes();
+            xftDpi = XftDpi(connection);
         }
     }
+    std::string warning;
+    SetLayoutScale(DesktopScale({std::getenv("OMBREL_SCALE"), std::getenv("GDK_SCALE"),
+                                 xftDpi.empty() ? nullptr : xftDpi.c_str()},
+                                warning));
+    if (!warning.empty())
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, warning.c_str());
+    Fl::scrollbar_size(ScalePixels(DesignedScrollBar));
     WakeUpFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (WakeUpFd < 0)
         throw EToolkitError("no eventfd for the message loop's wake-up");

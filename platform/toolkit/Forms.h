@@ -7,6 +7,7 @@
 #include "platform/toolkit/Controls.h"
 #include "platform/toolkit/FormReader.h"
 #include "platform/toolkit/Messages.h"
+#include "platform/toolkit/Scaling.h"
 
 #include <exception>
 #include <memory>
@@ -68,9 +69,10 @@ class TForm : public TWinControl, public TMessageTarget {
     int ClientHeight() const { return TControl::Height(); }
     void SetClientWidth(int value);
     void SetClientHeight(int value);
-    // The frame that the descriptions' desktop drew around a form of this border style.
-    int DesignedFrameWidth() const { return FBorderStyle == bsDialog ? 6 : 8; }
-    int DesignedFrameHeight() const { return FBorderStyle == bsDialog ? 25 : 27; }
+    // The frame that the descriptions' desktop drew around a form of this border style, in
+    // screen pixels at the layout scale.
+    int DesignedFrameWidth() const { return ScalePixels(FBorderStyle == bsDialog ? 6 : 8); }
+    int DesignedFrameHeight() const { return ScalePixels(FBorderStyle == bsDialog ? 25 : 27); }
 
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     // A dialog frame has a fixed size and never a minimise or maximise box.
@@ -83,6 +85,7 @@ class TForm : public TWinControl, public TMessageTarget {
     void SetFormStyle(TFormStyle value);
     const TSizeConstraints &Constraints() const { return FConstraints; }
     void SetConstraints(const TSizeConstraints &value);
+    // The form's own icon; a form without one shows the main form's, as the application's.
     const TBitmap &Icon() const { return FIcon; }
     void SetIcon(const TBitmap &value);
 
@@ -109,6 +112,9 @@ class TForm : public TWinControl, public TMessageTarget {
     void SetClientBounds(int left, int top, int clientWidth, int clientHeight);
     void ApplyFrame();
     void ApplyTitle();
+    void ApplyIcon(const TBitmap &icon);
+    // A dialog frame belongs to the main form: the window manager keeps it with that window.
+    void ApplyKind();
 
     std::string FClassName;                     // as the description's top object names it
     const char *FDescription;                   // the description text, compiled in
@@ -123,6 +129,7 @@ class TForm : public TWinControl, public TMessageTarget {
     TSizeConstraints FConstraints;              // limits of the client size
     TBitmap FIcon;                              // the window's icon
     bool FEverShown = false;                    // the first showing has happened
+    bool FMadeAnew = false;                     // FLTK is making the X11 window now
 };
 
 class TApplication {
@@ -134,8 +141,9 @@ class TApplication {
     TApplication(const TApplication &) = delete;
     TApplication &operator=(const TApplication &) = delete;
 
-    // Connects to the X server that DISPLAY names, if one answers, and prepares the message
-    // loop and the wake-up of posted messages; once, on the UI thread.
+    // Connects to the X server that DISPLAY names, if one answers, sets the layout scale to the
+    // desktop's (a bad OMBREL_SCALE is reported in one line on standard error), and prepares
+    // the message loop and the wake-up of posted messages; once, on the UI thread.
     void Initialize();
     const std::string &Title() const { return FTitle; }
     // The name X11 shows for the application: each form's window class and icon name.

@@ -119,7 +119,12 @@ void TBitmap::LoadFromXpm(const std::vector<std::string> &lines) {
 
 void TCanvas::FillRect(const TRect &rect) {
     if (rect.Left < rect.Right && rect.Top < rect.Bottom)
-        Fill(rect, ColorToRGB(Brush.Color));
+        FillScaled(rect, ColorToRGB(Brush.Color));
+}
+
+void TCanvas::FillScaled(const TRect &rect, TColor rgb) {
+    Fill(TRect{rect.Left * FScale, rect.Top * FScale, rect.Right * FScale, rect.Bottom * FScale},
+         rgb);
 }
 
 void TCanvas::MoveTo(int x, int y) {
@@ -130,16 +135,16 @@ void TCanvas::MoveTo(int x, int y) {
 void TCanvas::LineTo(int x, int y) {
     TColor rgb = ColorToRGB(Pen.Color);
     if (y == FPenY && x != FPenX) {
-        Fill(x > FPenX ? TRect{FPenX, y, x, y + 1} : TRect{x + 1, y, FPenX + 1, y + 1}, rgb);
+        FillScaled(x > FPenX ? TRect{FPenX, y, x, y + 1} : TRect{x + 1, y, FPenX + 1, y + 1}, rgb);
     } else if (x == FPenX && y != FPenY) {
-        Fill(y > FPenY ? TRect{x, FPenY, x + 1, y} : TRect{x, y + 1, x + 1, FPenY + 1}, rgb);
+        FillScaled(y > FPenY ? TRect{x, FPenY, x + 1, y} : TRect{x, y + 1, x + 1, FPenY + 1}, rgb);
     } else if (x != FPenX) {
         // Bresenham, one pixel at a time; the end point stays undrawn.
         int dx = std::abs(x - FPenX), dy = -std::abs(y - FPenY);
         int sx = FPenX < x ? 1 : -1, sy = FPenY < y ? 1 : -1;
         int error = dx + dy, px = FPenX, py = FPenY;
         while (px != x || py != y) {
-            Fill(TRect{px, py, px + 1, py + 1}, rgb);
+            FillScaled(TRect{px, py, px + 1, py + 1}, rgb);
             int twice = 2 * error;
             if (twice >= dy) {
                 error += dy;

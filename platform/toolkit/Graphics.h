@@ -106,13 +106,18 @@ struct TPen {
     TColor Color = clBlack;
 };
 
-// Drawing of fills and one-pixel lines in client coordinates of one control.
+// Drawing of fills and one-pixel lines in client coordinates of one control. At a scale above
+// 1 every pixel drawn covers scale x scale pixels of the surface, so that pixel pictures keep
+// their sharp edges on a screen of higher resolution.
 class TCanvas {
   public:
     TBrush Brush; // colour of FillRect
     TPen Pen;     // colour of lines
 
     virtual ~TCanvas() = default;
+    int Scale() const { return FScale; }
+    // A whole factor of 1 or more; below 1 counts as 1.
+    void SetScale(int value) { FScale = value < 1 ? 1 : value; }
     // Fills [Left, Right) x [Top, Bottom) with the brush; an empty or inverted rectangle draws
     // nothing.
     void FillRect(const TRect &rect);
@@ -122,12 +127,15 @@ class TCanvas {
     void LineTo(int x, int y);
 
   protected:
-    // Fills a non-empty rectangle with an RGB colour, clipped to the drawing area.
+    // Fills a non-empty rectangle of surface pixels with an RGB colour, clipped to the surface.
     virtual void Fill(const TRect &rect, TColor rgb) = 0;
 
   private:
+    void FillScaled(const TRect &rect, TColor rgb); // Fill of a rectangle of canvas pixels
+
     int FPenX = 0; // where the next line starts
     int FPenY = 0;
+    int FScale = 1; // surface pixels per canvas pixel, on each side
 };
 
 // Draws Width nested sunken or raised frames on the edge pixels of Rect, top and left in

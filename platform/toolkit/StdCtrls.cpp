@@ -3,6 +3,7 @@
 #include "platform/toolkit/StdCtrls.h"
 
 #include "platform/toolkit/FltkSupport.h"
+#include "platform/toolkit/Scaling.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -256,11 +257,21 @@ void TCheckBox::ApplyLooks() {
 
 namespace {
 
+constexpr int DesignedArrowWidth = 20; // the combo box's arrow button, in design pixels
+
 // FLTK's input with a list, whose list drops below the whole field at the field's width (at
 // least), as desktop combo boxes do, rather than beside its arrow.
 class TDropDown : public Fl_Input_Choice {
   public:
     TDropDown(int x, int y, int w, int h) : Fl_Input_Choice(x, y, w, h) {}
+    // FLTK gives the arrow button 20 pixels: at the layout scale here.
+    void resize(int x, int y, int w, int h) override {
+        Fl_Input_Choice::resize(x, y, w, h);
+        const int arrow = std::min(ScalePixels(DesignedArrowWidth), w);
+        const int dx = Fl::box_dx(box()), dy = Fl::box_dy(box());
+        input()->resize(x + dx, y + dy, w - Fl::box_dw(box()) - arrow, h - Fl::box_dh(box()));
+        menubutton()->resize(x + w - arrow - dx, y + dy, arrow, h - Fl::box_dh(box()));
+    }
     int handle(int event) override {
         Fl_Menu_Button *button = menubutton();
         if (event != FL_PUSH || !Fl::event_inside(button) || button->menu() == nullptr ||

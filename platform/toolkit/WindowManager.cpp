@@ -1,7 +1,10 @@
 // Frame requests through the window manager's X11 properties: _MOTIF_WM_HINTS for
-// the buttons, a _NET_WM_STATE message for "above", _NET_FRAME_EXTENTS for the frame.
+// the buttons, _NET_WM_WINDOW_TYPE and WM_TRANSIENT_FOR for a dialog, messages for
+// "above" (_NET_WM_STATE) and the focus (_NET_ACTIVE_WINDOW), _NET_FRAME_EXTENTS for
+// the frame.
 #include "platform/toolkit/WindowManager.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
@@ -85,6 +88,35 @@ void RequestFrame(Fl_Window &window, const TFrameRequest &request) {
     Atom motif = Intern("_MOTIF_WM_HINTS");
     XChangeProperty(fl_display, fl_xid(&window), motif, motif, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(hints), 5);
+    XFlush(fl_display);
+}
+
+void RequestDialog(Fl_Window &window, Fl_Window &owner) {
+    if (!window.shown() || !owner.shown())
+        return;
+    Atom dialog = Intern("_NET_WM_WINDOW_TYPE_DIALOG");
+    XChangeProperty(fl_display, fl_xid(&window), Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char *>(&dialog), 1);
+    XSetTransientForHint(fl_display, fl_xid(&window), fl_xid(&owner));
+}
+
+void RequestFocus(Fl_Window &window) {
+    if (!window.shown())
+        return;
+    Window active = None;
+    for (Fl_Window *other = Fl::first_window(); other != nullptr; other = Fl::next_window(other))
+        if (other != &window && Fl::focus() != nullptr && Fl::focus()->window() == other)
+            active = fl_xid(other);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = fl_xid(&window);
+    event.xclient.message_type = Intern("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // from an application
+    event.xclient.data.l[1] = long(fl_event_time);
+    event.xclient.data.l[2] = long(active);
+    XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(fl_display);
 }
 

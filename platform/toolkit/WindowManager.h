@@ -1,6 +1,7 @@
 // What a top-level window asks of the X11 window manager: which frame buttons and
-// functions it offers, staying above other programs' windows, and the frame it
-// drew around the window. Without a window manager the requests do nothing.
+// functions it offers, being another window's dialog, staying above other programs'
+// windows, the focus, and the frame it drew around the window. Without a window
+// manager the requests do nothing.
 #pragma once
 
 class Fl_Window;
@@ -23,6 +24,12 @@ struct TFrameExtents {
 
 // Asks the window manager for these frame functions (Motif hints); the window must be shown.
 void RequestFrame(Fl_Window &window, const TFrameRequest &request);
+// Marks the window as a dialog of the owner (_NET_WM_WINDOW_TYPE_DIALOG, WM_TRANSIENT_FOR):
+// window managers then keep it with the owner and offer neither minimise nor maximise. Read
+// when the manager takes the window on: call it before the window's map request goes out.
+void RequestDialog(Fl_Window &window, Fl_Window &owner);
+// Asks the window manager to raise the shown window and give it the input focus.
+void RequestFocus(Fl_Window &window);
 // Asks the window manager to keep the window above all others, or no longer; shown windows.
 void RequestStayOnTop(Fl_Window &window, bool above);
 // The frame the window manager reports around a shown window; all 0 without one.
