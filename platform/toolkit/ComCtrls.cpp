@@ -17,6 +17,7 @@ namespace {
 
 constexpr int TabHeight = 20; // the strip of tabs above the pages, in design pixels
 constexpr int PanelInset = 2; // from the bar's top and between panels, in design pixels
+constexpr int PageInset = 2;  // the page frame around a tab sheet, in design pixels
 
 } // namespace
 
@@ -155,7 +156,8 @@ void TPageControl::Realign() {
     auto *tabs = static_cast<Fl_Tabs *>(Widget());
     Fl_Widget *active = tabs->value();
     for (TControl *child : Controls())
-        PlaceChild(child, {2, ScalePixels(TabHeight), Width() - 2, Height() - 2});
+        PlaceChild(child, {ScalePixels(PageInset), ScalePixels(TabHeight),
+                           Width() - ScalePixels(PageInset), Height() - ScalePixels(PageInset)});
     for (TControl *child : Controls())
         child->UpdateWidget();
     tabs->value(active); // updating shows every sheet; only the active one stays visible

@@ -181,6 +181,8 @@ TPixelCanvas::TPixelCanvas(int width, int height, TColor background)
 void TPixelCanvas::Fill(const TRect &rect, TColor rgb) {
     int x0 = std::max(rect.Left, 0), x1 = std::min(rect.Right, FWidth);
     int y0 = std::max(rect.Top, 0), y1 = std::min(rect.Bottom, FHeight);
+    if (x0 >= x1)
+        return; // wholly beside the surface
     for (int y = y0; y < y1; ++y)
         std::fill(FPixels.begin() + std::ptrdiff_t(y) * FWidth + x0,
                   FPixels.begin() + std::ptrdiff_t(y) * FWidth + x1, rgb);

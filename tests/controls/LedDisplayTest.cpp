@@ -2,6 +2,7 @@
 #include "controls/Cmp_LedDisplay.h"
 
 #include "platform/toolkit/ExtCtrls.h"
+#include "platform/toolkit/Scaling.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,44 @@ TEST(LedDisplay, MainMeterLightsTheTruncatedShareOfFiftyLeds) {
             for (int x = 0; x < 150; ++x)
                 ASSERT_EQ(meter.Surface.Pixel(x, y), MainMeterPixel(x, y, c.Lit))
                     << "Position " << c.Position << " at (" << x << ", " << y << ")";
+    }
+}
+
+// On a screen of higher resolution the layout gives the meter more pixels; it draws the same
+// picture at the scale's whole factor, each of its pixels a square block.
+TEST(LedDisplay, AtAHigherLayoutScaleTheSamePictureIsDrawnAtTheWholeFactor) {
+    struct TScaleBack {
+        ~TScaleBack() { SetLayoutScale(1); }
+    } scaleBack;
+    struct TCase {
+        double Scale;
+        int Factor; // screen pixels per picture pixel, on each side
+    };
+    for (const TCase c : {TCase{2, 2}, TCase{3, 3}, TCase{1.5, 1}}) {
+        for (bool framed : {false, true}) {
+            for (int position : {0, 16384, 32767}) {
+                SetLayoutScale(1);
+                TMeterFixture plain(150, 8);
+                plain.MakeMainMeter();
+                plain.Led.SetCtl3D(framed);
+                plain.Led.SetPosition(position);
+                SetLayoutScale(c.Scale);
+                const int width = ScalePixels(150), height = ScalePixels(8);
+                TMeterFixture scaled(width, height);
+                scaled.MakeMainMeter();
+                scaled.Led.SetCtl3D(framed);
+                scaled.Led.SetPosition(position);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const int px = x / c.Factor, py = y / c.Factor;
+                        const TColor expected =
+                            px < 150 && py < 8 ? plain.Surface.Pixel(px, py) : Background;
+                        ASSERT_EQ(scaled.Surface.Pixel(x, y), expected)
+                            << "scale " << c.Scale << (framed ? " framed" : "") << " Position "
+                            << position << " at (" << x << ", " << y << ")";
+                    }
+            }
+        }
     }
 }
 

@@ -101,6 +101,41 @@ TEST_F(Forms, DescriptionsBuildEveryComponentWithItsProperties) {
     EXPECT_EQ(settings->CbWaveInDevice->Font().Charset, "RUSSIAN_CHARSET");
 }
 
+// On a desktop at twice the resolution the descriptions' pixels are twice as many screen
+// pixels: positions, sizes, size limits, font heights and panel widths double, the picture
+// shown at twice its size; counts and the meter's own values stay as written.
+TEST_F(Forms, AtTheLayoutScaleEveryPositionSizeAndFontHeightIsScaled) {
+    struct TScaleBack {
+        ~TScaleBack() { SetLayoutScale(1); }
+    } scaleBack;
+    SetLayoutScale(2);
+    TTestMainForm *main = nullptr;
+    TTestSettingsForm *settings = nullptr;
+    Application.CreateForm(main);
+    Application.CreateForm(settings);
+    EXPECT_EQ(BoundsOf(*main), (TBounds{80, 60, 600, 400}));
+    EXPECT_EQ(main->Constraints().MaxWidth, 616);
+    EXPECT_EQ(main->Font().Height, -22);
+    EXPECT_EQ(BoundsOf(*main->Memo1), (TBounds{0, 0, 600, 300}));
+    EXPECT_EQ(main->Memo1->Font().Height, -26);
+    EXPECT_EQ(BoundsOf(*main->Panel1), (TBounds{0, 300, 600, 60}));
+    EXPECT_EQ(BoundsOf(*main->StatusBar), (TBounds{0, 360, 600, 40}));
+    EXPECT_EQ(main->StatusBar->Panels[0].Width(), 200);
+    EXPECT_EQ(BoundsOf(*main->LedDisplay), (TBounds{18, 12, 300, 16}));
+    EXPECT_EQ(main->LedDisplay->CanvasWidth(), 150);
+    EXPECT_EQ(main->LedDisplay->CanvasHeight(), 8);
+    EXPECT_EQ(main->LedDisplay->Max(), 32767);
+    EXPECT_EQ(main->LedDisplay->BlockACount(), 40);
+    EXPECT_EQ(BoundsOf(*main->ImgScale), (TBounds{20, 36, 8, 4})) << "a 4 x 2 picture at 2x";
+    EXPECT_EQ(BoundsOf(*main->cbAgc), (TBounds{330, 10, 90, 34}));
+    EXPECT_EQ(main->cbAgc->Font().Height, -22) << "the form's font, scaled once";
+    EXPECT_EQ(main->cbAgc->TabOrder(), 1);
+    EXPECT_EQ(BoundsOf(*settings), (TBounds{1000, 200, 320, 180}));
+    EXPECT_EQ(BoundsOf(*settings->TabSheet2), (TBounds{4, 40, 312, 136}));
+    EXPECT_EQ(BoundsOf(*settings->CbWaveInDevice), (TBounds{16, 36, 260, 42}));
+    EXPECT_EQ(settings->CbWaveInDevice->ItemHeight(), 30);
+}
+
 // A form whose description the test supplies; it has one handler and may declare Memo1.
 class TLooseForm : public TForm {
   public:
