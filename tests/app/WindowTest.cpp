@@ -7,8 +7,12 @@
 #include "tests/app/Desktop.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +173,83 @@ TEST_F(Window, DeviceWindowCentredFirstThenAtItsPlaceAndAboveTheMainWindow) {
         Wait(0.3);
     }
     EXPECT_TRUE(Program.Running());
+}
+
+// A property of a window as xprop prints it ("NAME(TYPE) = ..."), or "" when it has none.
+std::string Property(unsigned long window, const std::string &name) {
+    std::string line = Shell("xprop -id " + std::to_string(window) + " " + name).Out;
+    return line.find("not found") == std::string::npos ? line : "";
+}
+
+std::string Hex(unsigned long id) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", id);
+    return text;
+}
+
+// Each showing of the device window makes it the main window's dialog, with the application's
+// icon, and gives it the focus. Openbox offers minimising to every window it frames, whatever
+// the window asks: only the window's own request is checked for that.
+TEST_F(Window, DeviceWindowIsTheMainWindowsDialogWithTheIconAndTheFocus) {
+    const std::string icon = Property(Main, "_NET_WM_ICON");
+    ASSERT_NE(icon.find("Icon (32 x 32)"), std::string::npos) << icon.substr(0, 80);
+    for (int showing = 1; showing <= 2; ++showing) {
+        Click(Main, 397 + 45, PanelTop + 7 + 12);
+        const unsigned long settings = Program.FindWindow(" Settings", 10);
+        ASSERT_NE(settings, 0u) << "showing " << showing;
+        Wait(0.5);
+        EXPECT_NE(Property(settings, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
+                  std::string::npos);
+        EXPECT_NE(Property(settings, "WM_TRANSIENT_FOR").find("window id # " + Hex(Main)),
+                  std::string::npos);
+        EXPECT_NE(Property(settings, "_OB_APP_TYPE").find("\"dialog\""), std::string::npos)
+            << "the window manager took it for a dialog";
+        const std::string actions = Property(settings, "_NET_WM_ALLOWED_ACTIONS");
+        EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
+        EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
+        EXPECT_EQ(actions.find("RESIZE"), std::string::npos) << actions;
+        // Motif functions: move 4 and close 32; neither minimise 8 nor maximise 16.
+        EXPECT_NE(Property(settings, "_MOTIF_WM_HINTS").find("= 0x3, 0x24,"), std::string::npos);
+        EXPECT_EQ(Property(settings, "_NET_WM_ICON"), icon) << "the main window's icon";
+        const auto focused = [settings] {
+            return Shell("xprop -root _NET_ACTIVE_WINDOW").Out.find(Hex(settings)) !=
+                   std::string::npos;
+        };
+        EXPECT_TRUE(focused()) << "showing " << showing;
+        Click(Main, 100, 60); // the main window takes the focus; Settings brings the dialog back
+        Wait(0.3);
+        ASSERT_FALSE(focused());
+        Click(Main, 397 + 45, PanelTop + 7 + 12);
+        Wait(0.3);
+        EXPECT_TRUE(focused()) << "brought to the front, showing " << showing;
+        CloseWindow(settings);
+        Wait(0.3);
+        Click(Main, 100, 60); // the focus goes back to the main window
+        Wait(0.3);
+    }
+}
+
+// A paste far larger than FLTK 1.3.8's own clipboard code survives (it wrote past its buffer
+// above 1 MiB): the text arrives whole, and the window goes on.
+TEST_F(Window, PasteOfTwoMebibytesArrivesWhole) {
+    std::string text;
+    for (int line = 0; text.size() < (2u << 20); ++line)
+        text += "line " + std::to_string(line) + " of a long log pasted back in\n";
+    text.resize(2u << 20);
+    char path[] = "/tmp/ombrel-paste-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+    close(fd);
+    Shell(std::string("xclip -selection clipboard -i ") + path + " >/dev/null 2>&1");
+    unlink(path);
+    Click(Main, 100, 60);
+    Keys("ctrl+End ctrl+v");
+    Wait(2);
+    ASSERT_TRUE(Program.Running()) << Program.Errors();
+    const std::string memo = CopyAll(Main, 100, 60);
+    EXPECT_EQ(memo.size(), text.size() + 1);
+    EXPECT_TRUE(memo == ">" + text) << "the pasted text changed on its way";
 }
 
 TEST_F(Window, OneConnectionToTheXServer) { EXPECT_EQ(XServerConnections(Program.ProcessId()), 1); }
