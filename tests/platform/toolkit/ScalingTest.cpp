@@ -43,8 +43,9 @@ TEST(DesktopScale, TheStrongestSourceSetGivesTheScale) {
             << (c.Ombrel ? c.Ombrel : "-") << " " << (c.Gdk ? c.Gdk : "-") << " "
             << (c.Dpi ? c.Dpi : "-");
         EXPECT_EQ(!warning.empty(), c.Warned) << warning;
-        if (c.Warned)
+        if (c.Warned) {
             EXPECT_NE(warning.find(std::string("OMBREL_SCALE=") + c.Ombrel), std::string::npos);
+        }
     }
 }
 
