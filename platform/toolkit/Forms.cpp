@@ -44,16 +44,6 @@ class TForm::TWindow : public Fl_Window {
         Fl_Window::resize(x, y, w, h);
         FForm.Resized(x, y, w, h);
     }
-    int handle(int event) override {
-        // FLTK sends FL_SHOW to a window it has just made and asked to map, before that request
-        // leaves for the X server: what the window manager reads when it takes the window on
-        // is set here, in the same batch of requests.
-        if (event == FL_SHOW && shown() && FForm.FMadeAnew) {
-            FForm.FMadeAnew = false;
-            FForm.ApplyKind();
-        }
-        return Fl_Window::handle(event);
-    }
 
   private:
     TForm &FForm;
@@ -110,7 +100,8 @@ void TForm::Show() {
             TForm *main = Application.MainForm();
             if (FIcon.Empty() && main != nullptr)
                 ApplyIcon(main->Icon()); // the application's icon, which the main form shows
-            FMadeAnew = true;
+            // FLTK then writes WM_TRANSIENT_FOR before it maps the window, which is when the
+            // window manager reads it (for the window shown last: the main window here).
             if (FBorderStyle == bsDialog && main != nullptr && main != this)
                 FWindow->set_non_modal();
         }
@@ -119,6 +110,7 @@ void TForm::Show() {
         UpdateWidget();
         FWindow->show(); // also raises a window that is already shown
         if (created) {
+            ApplyKind();
             ApplyFrame();
             if (FFormStyle == fsStayOnTop)
                 RequestStayOnTop(*FWindow, true);

@@ -129,7 +129,6 @@ class TForm : public TWinControl, public TMessageTarget {
     TSizeConstraints FConstraints;              // limits of the client size
     TBitmap FIcon;                              // the window's icon
     bool FEverShown = false;                    // the first showing has happened
-    bool FMadeAnew = false;                     // FLTK is making the X11 window now
 };
 
 class TApplication {

@@ -103,10 +103,8 @@ void RequestDialog(Fl_Window &window, Fl_Window &owner) {
 void RequestFocus(Fl_Window &window) {
     if (!window.shown())
         return;
-    Window active = None;
-    for (Fl_Window *other = Fl::first_window(); other != nullptr; other = Fl::next_window(other))
-        if (other != &window && Fl::focus() != nullptr && Fl::focus()->window() == other)
-            active = fl_xid(other);
+    // The window of ours that has the focus now, as the request names it.
+    Fl_Window *active = Fl::focus() != nullptr ? Fl::focus()->top_window() : nullptr;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = fl_xid(&window);
@@ -114,7 +112,7 @@ void RequestFocus(Fl_Window &window) {
     event.xclient.format = 32;
     event.xclient.data.l[0] = 1; // from an application
     event.xclient.data.l[1] = long(fl_event_time);
-    event.xclient.data.l[2] = long(active);
+    event.xclient.data.l[2] = active != nullptr && active->shown() ? long(fl_xid(active)) : 0;
     XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(fl_display);

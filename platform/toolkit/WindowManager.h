@@ -24,9 +24,9 @@ struct TFrameExtents {
 
 // Asks the window manager for these frame functions (Motif hints); the window must be shown.
 void RequestFrame(Fl_Window &window, const TFrameRequest &request);
-// Marks the window as a dialog of the owner (_NET_WM_WINDOW_TYPE_DIALOG, WM_TRANSIENT_FOR):
-// window managers then keep it with the owner and offer neither minimise nor maximise. Read
-// when the manager takes the window on: call it before the window's map request goes out.
+// Marks the shown window as a dialog of the owner (_NET_WM_WINDOW_TYPE_DIALOG,
+// WM_TRANSIENT_FOR): window managers keep it with the owner and offer no maximise (most, no
+// minimise either). Most read both only when they take the window on, as it is mapped.
 void RequestDialog(Fl_Window &window, Fl_Window &owner);
 // Asks the window manager to raise the shown window and give it the input focus.
 void RequestFocus(Fl_Window &window);
