@@ -11,6 +11,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The caller's desktop scale is not this server's: its windows are laid out by its own dpi.
+unset GDK_SCALE OMBREL_SCALE
 with_wm=no
 if [ "${1:-}" = "--openbox" ]; then with_wm=yes; shift; fi
 dpi=""
