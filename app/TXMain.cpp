@@ -198,6 +198,9 @@ void TMainTaviForm::FormCloseQuery(TObject *, bool &CanClose) {
         Application.ProcessMessages();
     }
     BoundedWait();
+    // However the window closes, the log keeps the line still open, stamped now.
+    if (Log != nullptr)
+        Log->CloseOpenLine(StampText());
     CanClose = true;
 }
 

@@ -38,7 +38,8 @@ class TMainTaviForm : public TForm, public TEngineHost {
     void FormCreate(TObject *Sender);
     // Device 0, the device list, the start of the recording, then ">" in the memo.
     void FormShow(TObject *Sender);
-    // Stops a running recording, waits for the driver within bounds, always lets the window close.
+    // Stops a running recording, waits for the driver within bounds, closes the log's open line
+    // with the stamp of the moment, always lets the window close.
     void FormCloseQuery(TObject *Sender, bool &CanClose);
     // Resets and closes any device handle still open; waits for nothing.
     void FormDestroy(TObject *Sender);

@@ -1,40 +1,57 @@
 // The transcript log behind `ombrel --log FILE`: every line the window closes
-// (keys, " : ", stamp) is appended to the file as it closes and written through
-// to the disk at once. The file is never truncated; one renamed or deleted
-// (rotated away) is created again at the next line.
+// (keys, " : ", stamp) is appended to the file and synced to the disk by a
+// writer thread of its own, so that a full disk, a slow one or a pipe nobody
+// reads never holds the window up. A line is in the file whole or not at all.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
+
+// The calls the log makes on its file, so that a test can watch them.
+struct TLogCalls {
+    ssize_t (*Write)(int fd, const void *data, size_t bytes); // write(2)
+    int (*DataSync)(int fd);                                  // fdatasync(2)
+};
+extern const TLogCalls SystemLogCalls; // the system's own
 
 class TTranscriptLog {
   public:
-    // Opens path for appending, creating it; throws ELogError when it cannot be written.
-    explicit TTranscriptLog(std::string path);
+    // Opens path for appending, creating it, and starts the writer; throws ELogError when the
+    // file cannot be opened or refuses a write (as /dev/full does).
+    explicit TTranscriptLog(std::string path, const TLogCalls &calls = SystemLogCalls);
+    // Finish with a short bound, if it has not run.
     ~TTranscriptLog();
     TTranscriptLog(const TTranscriptLog &) = delete;
     TTranscriptLog &operator=(const TTranscriptLog &) = delete;
 
-    // Text the decoder appends to the open line.
+    // Text the decoder appends to the open line. UI thread.
     void Append(std::string_view text);
-    // The open line is closed: it goes to the file with a line break, together with any line
-    // an earlier failure held back. A failure says so once on standard error and keeps the
-    // lines for the next attempt.
+    // The open line is closed: it goes to the writer, which writes it with the lines an earlier
+    // failure held back. A failure says so once on standard error and keeps the lines for the
+    // next line. Never waits. UI thread.
     void CloseLine();
+    // At the window's close: a line still open with keys is closed with " : " and stamp.
+    void CloseOpenLine(std::string_view stamp);
+    // Waits at most bound until the writer has tried every line closed so far; true when all of
+    // them are in the file.
+    bool Written(std::chrono::milliseconds bound);
+    // The last word: the lines still held are tried again for at most bound; each one that is
+    // not written by then is reported lost on standard error, and nothing more is written.
+    void Finish(std::chrono::milliseconds bound);
+
+    struct TShared; // what the writer thread shares with the log
 
   private:
-    bool Reopen();      // opens the file as it is now at Path; false, with errno, on failure
-    bool Rotated();     // the file at Path is no longer the one open (or none is there)
-    bool WriteAll();    // writes Unwritten in one piece and syncs it; false, with errno, on failure
-    void Warn(int err); // one line on standard error, only for the first of a run of failures
-
-    std::string Path;      // as given on the command line
-    int Fd = -1;           // the open file, or -1
-    std::string Open;      // the open line's text so far
-    std::string Unwritten; // closed lines not yet in the file, each with its line break
-    bool Failing = false;  // the last attempt failed and said so
+    std::string Open;                // the open line's text so far
+    std::shared_ptr<TShared> Shared; // kept alive by a writer that outlives a finished log
+    std::thread Writer;              // joined, or let go when it hangs in a write
 };
 
 // The log file cannot be opened for writing; what() is the one line for standard error.

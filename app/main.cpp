@@ -2,9 +2,11 @@
 // Start-up as the windows expect it: the title, the main window, the device
 // window (hidden), then the message loop until the main window closes.
 #include "app/Settings.h"
+#include "app/StopSignals.h"
 #include "app/TXMain.h"
 #include "app/TranscriptLog.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -38,6 +40,8 @@ const char Usage[] =
 } // namespace
 
 int main(int argc, char **argv) {
+    // Before any thread starts, so that the signals reach only the watcher.
+    TStopSignals stopSignals;
     bool strict = false;
     const char *logPath = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -86,7 +90,10 @@ int main(int argc, char **argv) {
             MainTaviForm->SetStrict(true);
         MainTaviForm->SetTranscriptLog(log.get());
         Application.CreateForm(SettingsForm);
+        stopSignals.Watch([] { MainTaviForm->Close(); });
         Application.Run();
+        if (log != nullptr)
+            log->Finish(std::chrono::seconds(2));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "ombrel: %s\n", e.what());
         return 1;

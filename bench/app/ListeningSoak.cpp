@@ -114,6 +114,7 @@ int main(int argc, char **argv) {
     const double cpu = CpuSeconds() - cpuStart;
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    log.Written(std::chrono::seconds(10));
     const std::size_t logged = Lines(logPath);
     const long grown = rssEnd - rssStart;
     const long textKiB = (textEnd - textStart + 1023) / 1024;

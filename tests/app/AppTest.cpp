@@ -295,13 +295,14 @@ TEST_F(App, TheLogTakesEveryClosedLineAsTheDecoderWroteItWhateverTheMemoShows) {
     TTranscriptLog log(path);
     Start();
     MainTaviForm->SetTranscriptLog(&log);
-    auto hear = [](std::string_view keys, double pause) {
+    auto hear = [&log](std::string_view keys, double pause) {
         TSignal sound = KeySequence(keys, 0.1, 0.1);
         Append(sound, Pause(pause));
         for (const TBlockSamples &block : ToBlocks(ToPcm(sound))) {
             ScriptedWaveIn().Feed(0, std::as_bytes(std::span(block)));
             Application.ProcessMessages();
         }
+        log.Written(std::chrono::seconds(5));
     };
     // Clear and the user's own text in the middle of a line change the memo, not the log.
     hear("12", 0.2);

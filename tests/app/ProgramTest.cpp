@@ -61,6 +61,7 @@ TEST(Program, ALogThatCannotBeWrittenEndsWithStatusTwoBeforeAnyWindow) {
     for (const TCase &c :
          {TCase{{"--log", dir.Path}, "Is a directory"},
           TCase{{"--strict", "--log", dir.File("none/keys.log")}, "No such file or directory"},
+          TCase{{"--log", "/dev/full"}, "No space left on device"},
           TCase{{"--log"}, "--log needs a file name"}}) {
         std::vector<std::string> argv = {OMBREL_PROGRAM};
         argv.insert(argv.end(), c.Args.begin(), c.Args.end());
