@@ -7,9 +7,12 @@
 #include "app/ScalePicture.h"
 #include "app/Settings.h"
 #include "app/TranscriptLog.h"
+#include "capture/DeviceState.h"
 #include "capture/PublicConst.h"
 #include "dsp/TimeStamp.h"
 #include "platform/toolkit/Scaling.h"
+
+#include <cstdio>
 
 TMainTaviForm *MainTaviForm = nullptr;
 
@@ -212,7 +215,20 @@ void TMainTaviForm::SpeedButton2Click(TObject *) { SettingsForm->Show(); }
 
 void TMainTaviForm::WndProc(TMessage &message) {
     Recorder->HandleNotification(message);
+    if (message.Msg == MM_WIM_DATA)
+        SayWhetherTheDeviceIsThere();
     TForm::WndProc(message);
+}
+
+// The status bar keeps naming the device; a terminal or a service's journal hears of it.
+void TMainTaviForm::SayWhetherTheDeviceIsThere() {
+    const HWAVEIN handle = Recorder->WaveInHandle();
+    if (handle == nullptr)
+        return;
+    if (const bool live = WaveInLive(handle); live != DeviceLive) {
+        DeviceLive = live;
+        std::fprintf(stderr, "ombrel: %s\n", live ? DeviceBackText : DeviceGoneText);
+    }
 }
 
 void TMainTaviForm::SwitchRecording(bool Active) { Recorder->SwitchRecording(Active); }

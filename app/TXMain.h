@@ -83,12 +83,16 @@ class TMainTaviForm : public TForm, public TEngineHost {
     void DeclareMembers(TFormMembers &members) override;
 
   private:
+    // Says on standard error when the recorded device goes away and when it is back.
+    void SayWhetherTheDeviceIsThere();
+
     TDecodingEngine Engine{*this}; // filter, detector, debouncer, transcript
     // Created by FormCreate, the first handler to run, before the window's handle goes to any
     // driver: every other handler and the window procedure can rely on it.
     std::unique_ptr<TRecordingControl> Recorder;
     std::string PlainCaption;      // the description's caption, without the strict mode's note
     TTranscriptLog *Log = nullptr; // the decoder's lines, apart from the memo
+    bool DeviceLive = true;        // the recorded device delivered sound when last looked at
 };
 
 extern TMainTaviForm *MainTaviForm; // the application's main window, from its creation to exit

@@ -32,7 +32,8 @@ const char Usage[] =
     "              whose tones are off their key frequency (speech, music); the\n"
     "              caption then reads \"Ombrel Decoder (strict)\"\n"
     "  --log FILE  also append every line the transcript closes to FILE, written\n"
-    "              through at once; a FILE rotated away is created again\n"
+    "              through at once, and the open line when the window closes;\n"
+    "              a FILE rotated away is created again\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
     "Other arguments are ignored.\n";

@@ -2,6 +2,7 @@
 // capture device.
 #include "cli/DecodeOptions.h"
 #include "cli/Decoder.h"
+#include "capture/DeviceState.h"
 #include "cli/LiveInput.h"
 #include "cli/OutputChoice.h"
 #include "cli/SoundInput.h"
@@ -59,12 +60,10 @@ void DecodeLive(TLiveInput &input, TDecoder &decoder, TDecodeOutput &output) {
                 return;
             break;
         case TLiveEvent::DeviceLost:
-            std::fputs("ombrel-decode: the capture device is gone; listening for it to come "
-                       "back\n",
-                       stderr);
+            std::fprintf(stderr, "ombrel-decode: %s\n", DeviceGoneText);
             break;
         case TLiveEvent::DeviceBack:
-            std::fputs("ombrel-decode: the capture device is back\n", stderr);
+            std::fprintf(stderr, "ombrel-decode: %s\n", DeviceBackText);
             break;
         case TLiveEvent::OutputClosed:
             return;

@@ -11,6 +11,7 @@
 #include "tests/support/ProcessRun.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -174,7 +175,24 @@ TEST(Log, HoldsTheClosedLinesAfterTheWindowClosesAndANewFileAfterARename) {
     CloseWindow(main);
     EXPECT_EQ(program.WaitForExit(10), 0) << program.Errors();
     EXPECT_EQ(Logged(path + ".1"), "147# : stamp\n");
-    EXPECT_EQ(Logged(path), "2580 : stamp\n");
+    EXPECT_EQ(Logged(path), "2580 : stamp\n9 : stamp\n");
+}
+
+TEST(Log, ASignalClosesTheWindowAsItsCloseBoxDoesAndTheOpenLineIsLogged) {
+    // A test started in the background may have inherited SIGINT ignored; a terminal's is not.
+    std::signal(SIGINT, SIG_DFL);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        TTempDir dir;
+        const std::string path = dir.File("keys.log");
+        TOmbrel program({"--log", path});
+        ASSERT_NE(program.FindWindow(" Ombrel Decoder"), 0u) << program.Errors();
+        Wait(1.0);
+        Play(KeySequence("36", 0.1, 0.1)); // the line is still open when the signal comes
+        kill(program.ProcessId(), signal);
+        EXPECT_EQ(program.WaitForExit(10), 0) << signal << ": " << program.Errors();
+        EXPECT_EQ(Logged(path), "36 : stamp\n") << signal;
+        EXPECT_EQ(program.Errors(), "") << signal;
+    }
 }
 
 TEST(Log, KeysPlayedAfterTheSoundServerRestartedAreLogged) {
@@ -195,6 +213,9 @@ TEST(Log, KeysPlayedAfterTheSoundServerRestartedAreLogged) {
     CloseWindow(main);
     EXPECT_EQ(program.WaitForExit(10), 0) << program.Errors();
     EXPECT_EQ(Logged(path), "12 : stamp\n34 : stamp\n");
+    // The status bar keeps the device's name; standard error says what happened.
+    EXPECT_EQ(program.Errors(), "ombrel: the capture device is gone; listening for it to come "
+                                "back\nombrel: the capture device is back\n");
 }
 
 } // namespace
