@@ -1,8 +1,8 @@
 // ombrel-decode: the decoding engine on a sound file, a raw PCM stream or a
 // capture device.
+#include "capture/DeviceState.h"
 #include "cli/DecodeOptions.h"
 #include "cli/Decoder.h"
-#include "capture/DeviceState.h"
 #include "cli/LiveInput.h"
 #include "cli/OutputChoice.h"
 #include "cli/SoundInput.h"
