@@ -17,6 +17,7 @@ class TScriptedWaveIn::TStream final : public TWaveInStream {
         return MMSYSERR_NOERROR;
     }
     void Stop() override { Running = false; }
+    bool KeepsTime() const override { return false; }
 
     TScriptedWaveIn &Owner;             // the driver listing this stream
     UINT Device;                        // device captured from

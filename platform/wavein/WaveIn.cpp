@@ -25,6 +25,8 @@ constexpr auto IdlePumpPeriod = 200ms;     // the same, while every live stream 
 constexpr auto RingSpan = 4s;              // audio a ring holds while no header is queued
 constexpr auto LongestCatchUp = 1s;        // silence owed for a stall before the loss was seen
 constexpr auto QuietBeforeSilence = 200ms; // a lost stream's last audio may still trickle in
+constexpr auto StallAudioWithin = 2s;      // audio a stall held back comes this soon after it
+constexpr auto AheadSlack = 20ms;          // audio may run this far ahead of the clock
 std::atomic<std::uint64_t> Dropped{0};     // frames the caller never got as captured sound
 
 // One handle's capture: a single-producer single-consumer ring. The capture thread
@@ -74,6 +76,10 @@ struct TCapture final : TCaptureSink {
     void Discard() {
         Read.store(Written.load(std::memory_order_acquire), std::memory_order_release);
     }
+    // Forgets the oldest bytes of what waits.
+    void Skip(std::size_t bytes) {
+        Read.store(Read.load(std::memory_order_relaxed) + bytes, std::memory_order_release);
+    }
 
     const HWAVEIN Id;                        // the handle this audio belongs to
     const std::size_t FrameBytes;            // bytes per frame of the open format
@@ -92,9 +98,14 @@ struct THandle {
     bool Started = false;                  // headers are being filled
     std::vector<WAVEHDR *> Queue;          // headers owned by the driver, oldest first
     TClock::time_point LastSound;          // when audio last came, or capture started
-    bool Silent = false;                   // the device is gone: silence keeps the clock
+    bool Heard = false;                    // audio came since capture started
+    bool Silent = false;                   // the device is gone or stalls: silence keeps the clock
     TClock::time_point SilentFrom;         // where that silence began
     std::uint64_t SilentFrames = 0;        // frames of silence handed out since then
+    TClock::time_point SilentTo;           // the time the silence handed out reaches
+    std::uint64_t Owed = 0;                // frames of that silence whose audio may still come
+    TClock::time_point AudioFrom;          // the time audio took over from the silence
+    std::size_t AudioStart = 0;            // the ring's byte count there, less what was dropped
     std::shared_ptr<TCapture> Capture;     // the ring, shared with the stream
     std::unique_ptr<TWaveInStream> Stream; // declared last: closed before the rest goes
 };
@@ -171,13 +182,21 @@ void KeepTime(THandle &handle, TClock::time_point now) {
         handle.SilentFrom = std::max(handle.LastSound, now - LongestCatchUp);
         handle.SilentFrames = 0;
     }
+    handle.SilentTo = now;
     const double elapsed = std::chrono::duration<double>(now - handle.SilentFrom).count();
     const auto due = static_cast<std::uint64_t>(elapsed * handle.Format.nSamplesPerSec);
     if (due <= handle.SilentFrames)
         return;
     std::uint64_t frames = due - handle.SilentFrames;
-    handle.SilentFrames = due;
-    Dropped.fetch_add(frames, std::memory_order_relaxed);
+    // Silence that finds no header queued waits for the next one, as audio waits in the ring,
+    // and no longer than the ring would hold it.
+    const auto ringFrames = static_cast<std::uint64_t>(std::chrono::seconds(RingSpan).count()) *
+                            handle.Format.nSamplesPerSec;
+    if (frames > ringFrames) {
+        Dropped.fetch_add(frames - ringFrames, std::memory_order_relaxed);
+        handle.SilentFrames += frames - ringFrames;
+        frames = ringFrames;
+    }
     const std::size_t frameBytes = handle.Capture->FrameBytes;
     const int silence = handle.Format.wBitsPerSample == 8 ? 0x80 : 0;
     while (frames > 0 && !handle.Queue.empty()) {
@@ -185,8 +204,41 @@ void KeepTime(THandle &handle, TClock::time_point now) {
         const std::size_t take = std::min<std::uint64_t>(frames * frameBytes, Room(handle));
         std::memset(header.lpData + header.dwBytesRecorded, silence, take);
         frames -= take / frameBytes;
+        handle.SilentFrames += take / frameBytes;
+        Dropped.fetch_add(take / frameBytes, std::memory_order_relaxed);
         Filled(handle, take);
     }
+}
+
+// Audio that comes after silence kept the clock through a stall may be the stall's own, held
+// back by the server and sent at once: what runs ahead of the clock is dropped, oldest first, up
+// to the silence handed out in its place, so that positions stay true. Lock is held.
+void DropWhatRunsAhead(THandle &handle, TClock::time_point now) {
+    TCapture &capture = *handle.Capture;
+    const std::size_t written = capture.Written.load(std::memory_order_acquire);
+    const std::size_t waiting = written - capture.Read.load(std::memory_order_relaxed);
+    if (handle.Silent) {
+        handle.Owed = handle.SilentFrames;
+        handle.AudioFrom = handle.SilentTo;
+        handle.AudioStart = written - waiting;
+    }
+    if (handle.Owed == 0)
+        return;
+    if (now - handle.AudioFrom > StallAudioWithin) {
+        handle.Owed = 0;
+        return;
+    }
+    const double onTime =
+        std::chrono::duration<double>(now - handle.AudioFrom + AheadSlack).count();
+    const auto due = static_cast<std::uint64_t>(onTime * handle.Format.nSamplesPerSec);
+    const std::uint64_t taken = (written - handle.AudioStart) / capture.FrameBytes;
+    if (taken <= due)
+        return;
+    const std::uint64_t drop =
+        std::min({taken - due, handle.Owed, std::uint64_t{waiting / capture.FrameBytes}});
+    capture.Skip(drop * capture.FrameBytes);
+    handle.AudioStart += drop * capture.FrameBytes;
+    handle.Owed -= drop;
 }
 
 // Brings a started handle's headers up to date; Lock is held.
@@ -195,11 +247,15 @@ void Drain(THandle &handle, TClock::time_point now) {
         return;
     const bool live = handle.Capture->Live.load(std::memory_order_acquire);
     if (handle.Capture->Waiting() > 0) {
+        DropWhatRunsAhead(handle, now);
         handle.LastSound = now;
+        handle.Heard = true;
         handle.Silent = false;
         MoveWaiting(handle);
     }
-    if (live) {
+    // A live stream whose audio stops is stalled (a frozen server sends nothing and says
+    // nothing); before its first audio it is only slow to start.
+    if (live && !(handle.Heard && handle.Stream->KeepsTime())) {
         handle.Silent = false;
         return;
     }
@@ -453,7 +509,9 @@ MMRESULT waveInStart(HWAVEIN handle) {
             if (!open->Started) {
                 open->Capture->Discard();
                 open->LastSound = TClock::now();
+                open->Heard = false;
                 open->Silent = false;
+                open->Owed = 0;
             }
             open->Started = true;
             open->Capture->Accepting.store(true, std::memory_order_release);

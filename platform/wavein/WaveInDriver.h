@@ -65,6 +65,9 @@ class TWaveInStream {
     // Whether the stream calls its sink's Flush after each delivery while it is live; the
     // calls then poll only for what it does not bring (a real-time callback cannot flush).
     virtual bool FlushesItself() const { return false; }
+    // Whether the stream's audio comes at its device's rate by itself, so that a pause in it is
+    // a stall the calls keep time through with silence (a scripted stream waits for its test).
+    virtual bool KeepsTime() const { return true; }
 };
 
 class TWaveInDriver {

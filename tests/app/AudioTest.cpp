@@ -10,7 +10,9 @@
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/ProcessRun.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +218,51 @@ TEST(Log, KeysPlayedAfterTheSoundServerRestartedAreLogged) {
     // The status bar keeps the device's name; standard error says what happened.
     EXPECT_EQ(program.Errors(), "ombrel: the capture device is gone; listening for it to come "
                                 "back\nombrel: the capture device is back\n");
+}
+
+// Needs a server of its own: the server is frozen while a line is open.
+TEST(FrozenServer, TheOpenLineClosesOnTime) {
+    const char *control = std::getenv("OMBREL_PULSE_CONTROL");
+    ASSERT_NE(control, nullptr) << "run beside tests/support/run-with-pulse.sh";
+    const pid_t server = std::stoi(Shell(std::string(control) + " pid").Out);
+    TTempDir dir;
+    const std::string path = dir.File("keys.log");
+    TOmbrel program({"--log", path});
+    ASSERT_NE(program.FindWindow(" Ombrel Decoder"), 0u) << program.Errors();
+    Wait(1.0);
+    // Seconds from the end of a played key to its line in the log, the server frozen meanwhile
+    // or not.
+    const auto logLines = [&] {
+        const std::string text = Logged(path);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    const auto lineAfterKey = [&](bool freeze) {
+        const auto lines = logLines();
+        Play(KeySequence("1", 0.1, 0.1));
+        const auto played = std::chrono::steady_clock::now();
+        if (freeze)
+            kill(server, SIGSTOP);
+        const auto seconds = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count();
+        };
+        while (logLines() == lines && seconds() < 8)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const double logged = seconds();
+        if (freeze) {
+            Wait(5.0 - logged);
+            kill(server, SIGCONT);
+            Wait(2.0);
+        }
+        return logged;
+    };
+    const double onTime = lineAfterKey(false);
+    const double frozen = lineAfterKey(true);
+    std::printf("line logged %.3f s after the key, %.3f s with the server frozen\n", onTime,
+                frozen);
+    EXPECT_LT(std::abs(frozen - onTime), 0.3);
+    CloseWindow(program.FindWindow(" Ombrel Decoder"));
+    EXPECT_EQ(program.WaitForExit(10), 0) << program.Errors();
+    EXPECT_EQ(Logged(path), "1 : stamp\n1 : stamp\n");
 }
 
 } // namespace

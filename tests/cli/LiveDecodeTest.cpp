@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -250,6 +252,77 @@ TEST(LiveDecodeServer, KeepsListeningThroughAServerRestart) {
         << decoder.Out();
     EXPECT_EQ(decoder.Err(), "ombrel-decode: the capture device is gone; listening for it to "
                              "come back\nombrel-decode: the capture device is back\n");
+}
+
+// Seconds since midnight of an ISO 8601 stamp ("...T16:33:48.290+01:00").
+double SecondsOfDay(const std::string &iso) {
+    int h = 0, m = 0;
+    double sec = 0;
+    std::sscanf(iso.c_str() + iso.find('T') + 1, "%d:%d:%lf", &h, &m, &sec);
+    return h * 3600 + m * 60 + sec;
+}
+
+// The JSON objects of one kind among the lines of text.
+std::vector<nlohmann::json> Events(const std::string &text, const std::string &event) {
+    std::vector<nlohmann::json> events;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+        if (object.is_object() && object.value("event", "") == event)
+            events.push_back(object);
+    }
+    return events;
+}
+
+// Needs a server of its own: the server is frozen. parec records the same source beside the
+// decoder; its recording holds every sample the server made, so the keys' positions in it are
+// the real ones (the server sends what it made during the freeze at once when it thaws).
+TEST(LiveDecodeFrozen, TheOpenLineClosesOnTimeAndLaterPositionsStayTrue) {
+    const char *control = std::getenv("OMBREL_PULSE_CONTROL");
+    ASSERT_NE(control, nullptr) << "run beside tests/support/run-with-pulse.sh";
+    const std::string server = Shell(std::string(control) + " pid");
+    const pid_t serverPid = std::stoi(server);
+    TTempDir dir;
+    const std::string reference = dir.File("reference.raw");
+    const pid_t recorder = fork();
+    if (recorder == 0) {
+        const int fd = open(reference.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        execlp("parec", "parec", "--raw", "--format=s16le", "--rate=48000", "--channels=1",
+               "--latency-msec=20", "-d", "dtmf.monitor", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    TDecoder decoder({"--device", "--json"});
+    Play("1");
+    kill(serverPid, SIGSTOP); // while the line of the key 1 is open
+    std::this_thread::sleep_for(5s);
+    kill(serverPid, SIGCONT);
+    std::this_thread::sleep_for(1s);
+    Play("2");
+    std::this_thread::sleep_for(1500ms);
+    decoder.Signal(SIGTERM);
+    EXPECT_EQ(decoder.WaitForExit(5s), 0) << decoder.Err();
+    kill(recorder, SIGTERM);
+    waitpid(recorder, nullptr, 0);
+
+    const auto keys = Events(decoder.Out(), "key");
+    const auto lines = Events(decoder.Out(), "line");
+    ASSERT_EQ(keys.size(), 2u) << decoder.Out();
+    ASSERT_GE(lines.size(), 1u) << decoder.Out();
+    // 51 blocks after the key was written, in real time, although no sound came meanwhile.
+    const double late = SecondsOfDay(lines[0].value("iso", "")) -
+                        SecondsOfDay(keys[0].value("iso", "")) - 51 * 1024 / 48000.0;
+    EXPECT_LT(std::abs(late), 0.3) << decoder.Out();
+    const TProcessResult heard = RunProcess({Decoder, "--json", "-"}, ReadFile(reference));
+    const auto truth = Events(heard.Out, "key");
+    ASSERT_EQ(truth.size(), 2u) << heard.Out << heard.Err;
+    const double offset1 = keys[0].value("start_ms", 0.0) - truth[0].value("start_ms", 0.0);
+    const double offset2 = keys[1].value("start_ms", 0.0) - truth[1].value("start_ms", 0.0);
+    std::printf("line closed %+.3f s from its due time; positions after the freeze %+.1f ms off\n",
+                late, offset2 - offset1);
+    EXPECT_LT(std::abs(offset2 - offset1), 50.0)
+        << "live " << keys[1].value("start_ms", 0.0) << ", recorded "
+        << truth[1].value("start_ms", 0.0) << " (" << offset1 << " ms apart before the freeze)";
 }
 
 } // namespace
