@@ -3,6 +3,7 @@
 
 #include "cli/OutputChoice.h"
 #include "cli/SoundInput.h"
+#include "platform/text/QuotedName.h"
 
 #include <algorithm>
 #include <charconv>
@@ -45,7 +46,7 @@ bool TakeValue(const std::vector<std::string> &args, std::size_t &i, std::string
     const bool takesValue = arg == "--rate" || arg == "--channels";
     if (takesValue && !value) {
         if (i + 1 == args.size()) {
-            error = "option " + arg + " needs a number";
+            error = "option " + QuotedName(arg) + " needs a number";
             return false;
         }
         value = args[++i];
@@ -55,7 +56,7 @@ bool TakeValue(const std::vector<std::string> &args, std::size_t &i, std::string
         value = args[++i];
     }
     if (!takesValue && value && arg != "--device") {
-        error = "option " + arg + " takes no value";
+        error = "option " + QuotedName(arg) + " takes no value";
         return false;
     }
     return true;
@@ -69,7 +70,7 @@ bool ApplyOption(const std::string &arg, const std::optional<std::string> &value
     if (arg == "--rate") {
         const auto rate = ParseCount(*value, MinInputRate, MaxInputRate);
         if (!rate) {
-            error = "bad sample rate '" + *value + "': give a whole number of Hz from " +
+            error = "bad sample rate " + QuotedName(*value) + ": give a whole number of Hz from " +
                     std::to_string(MinInputRate) + " to " + std::to_string(MaxInputRate);
             return false;
         }
@@ -78,7 +79,7 @@ bool ApplyOption(const std::string &arg, const std::optional<std::string> &value
     } else if (arg == "--channels") {
         const auto channels = ParseCount(*value, 1, MaxRawChannels);
         if (!channels) {
-            error = "bad channel count '" + *value + "': give a whole number from 1 to " +
+            error = "bad channel count " + QuotedName(*value) + ": give a whole number from 1 to " +
                     std::to_string(MaxRawChannels);
             return false;
         }
@@ -104,7 +105,7 @@ bool ApplyOption(const std::string &arg, const std::optional<std::string> &value
     } else if (arg == "--version") {
         options.Version = true;
     } else {
-        error = "unknown option '" + original + "' (see --help)";
+        error = "unknown option " + QuotedName(original) + " (see --help)";
         return false;
     }
     return true;
@@ -149,8 +150,8 @@ std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> 
         std::string arg = args[i];
         if (optionsEnded || arg == "-" || arg.rfind("-", 0) != 0) {
             if (reading.InputGiven) {
-                error =
-                    "more than one input given ('" + reading.Options.Input + "' and '" + arg + "')";
+                error = "more than one input given (" + QuotedName(reading.Options.Input) +
+                        " and " + QuotedName(arg) + ")";
                 return std::nullopt;
             }
             reading.Options.Input = arg;

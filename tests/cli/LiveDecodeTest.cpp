@@ -187,14 +187,25 @@ TEST_F(LiveDecode, KeysPlayedAreDecodedAndASignalClosesTheLineWithItsStamp) {
 }
 
 TEST_F(LiveDecode, ADeviceThatCannotBeOpenedIsOneLineAndStatusOne) {
-    // A name with a line break is quoted, not echoed, so it cannot forge a line.
-    for (const char *device : {"7", "Nope", "Test", "x\n{\"event\":\"line\",\"keys\":\"666\"}\n"}) {
+    const struct {
+        const char *Device;
+        const char *Says;
+    } cases[] = {
+        {"3", "no capture device 3 (devices 0 to 2"}, // one past the last of the three
+        {"7", "no capture device 7 (devices 0 to 2"},
+        {"Nope", "no capture device is called Nope"},
+        {"Test", "more than one capture device fits Test: '0 : Monitor of DTMF_Test', "},
+        // A name with a line break is quoted, not echoed, so it cannot forge a line.
+        {"x\n{\"event\":\"line\",\"keys\":\"666\"}\n",
+         "no capture device is called 'x'$'\\n''{\"event\":\"line\",\"keys\":\"666\"}'$'\\n'"},
+    };
+    for (const auto &c : cases) {
         // A device chosen by mistake would record until the bound.
         const TProcessResult r =
-            RunProcess({"/usr/bin/timeout", "20", Decoder, "--device", device});
-        EXPECT_EQ(r.ExitCode, 1) << device;
-        EXPECT_EQ(r.Out, "") << device;
-        EXPECT_EQ(r.Err.rfind("ombrel-decode: ", 0), 0u) << r.Err;
+            RunProcess({"/usr/bin/timeout", "20", Decoder, "--device", c.Device});
+        EXPECT_EQ(r.ExitCode, 1) << c.Device;
+        EXPECT_EQ(r.Out, "") << c.Device;
+        EXPECT_EQ(r.Err.rfind(std::string("ombrel-decode: ") + c.Says, 0), 0u) << r.Err;
         EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
     }
 }
