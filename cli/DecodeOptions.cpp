@@ -1,4 +1,4 @@
-// Reads ombrel-decode's options: flags, "--rate N" or "--rate=N", one input.
+// Reads ombrel-decode's options: flags, "--rate N" or "--rate=N", and the inputs.
 #include "cli/DecodeOptions.h"
 
 #include "cli/OutputChoice.h"
@@ -31,9 +31,45 @@ bool IsOutputOption(const std::string &option) {
 // The options read so far, and what the checks of their combination need to know.
 struct TReading {
     TDecodeOptions Options;
-    bool InputGiven = false;          // an input was named
     std::vector<std::string> Outputs; // the output options given, each once
 };
+
+constexpr int MaxJobs = 4096;     // the most inputs decoded at a time
+constexpr int MaxChannel = 65535; // the highest channel a file may have
+
+// An option whose value is a whole number in a range.
+struct TCountOption {
+    const char *Name;                     // e.g. "--rate"
+    const char *What;                     // what the number is, for the error
+    const char *Unit;                     // " of Hz", or ""
+    int Low, High;                        // the range taken
+    void (*Set)(TDecodeOptions &, int n); // stores it
+};
+
+const TCountOption CountOptions[] = {
+    {"--rate", "sample rate", " of Hz", MinInputRate, MaxInputRate,
+     [](TDecodeOptions &o, int n) {
+         o.Rate = n;
+         o.RawFormatGiven = true;
+     }},
+    {"--channels", "channel count", "", 1, MaxRawChannels,
+     [](TDecodeOptions &o, int n) {
+         o.Channels = n;
+         o.RawFormatGiven = true;
+     }},
+    {"--jobs", "number of jobs", "", 1, MaxJobs, [](TDecodeOptions &o, int n) { o.Jobs = n; }},
+    {"--channel", "channel", "", 1, MaxChannel,
+     [](TDecodeOptions &o, int n) { o.Channel.Only = n; }},
+};
+
+// The count option called name, or nullptr.
+const TCountOption *CountOption(const std::string &name) {
+    for (const TCountOption &option : CountOptions) {
+        if (name == option.Name)
+            return &option;
+    }
+    return nullptr;
+}
 
 // Splits "--rate=N" into the option and its value, or takes the value from the next argument
 // ("--rate N"). False and an error when a value is missing or given to an option without one.
@@ -43,10 +79,11 @@ bool TakeValue(const std::vector<std::string> &args, std::size_t &i, std::string
         value = arg.substr(eq + 1);
         arg.resize(eq);
     }
-    const bool takesValue = arg == "--rate" || arg == "--channels";
+    const char *needs = CountOption(arg) ? "a number" : arg == "--files-from" ? "a file" : nullptr;
+    const bool takesValue = needs != nullptr;
     if (takesValue && !value) {
         if (i + 1 == args.size()) {
-            error = "option " + QuotedName(arg) + " needs a number";
+            error = "option " + QuotedName(arg) + " needs " + needs;
             return false;
         }
         value = args[++i];
@@ -67,24 +104,23 @@ bool TakeValue(const std::vector<std::string> &args, std::size_t &i, std::string
 bool ApplyOption(const std::string &arg, const std::optional<std::string> &value,
                  const std::string &original, TReading &reading, std::string &error) {
     TDecodeOptions &options = reading.Options;
-    if (arg == "--rate") {
-        const auto rate = ParseCount(*value, MinInputRate, MaxInputRate);
-        if (!rate) {
-            error = "bad sample rate " + QuotedName(*value) + ": give a whole number of Hz from " +
-                    std::to_string(MinInputRate) + " to " + std::to_string(MaxInputRate);
+    if (const TCountOption *count = CountOption(arg)) {
+        const auto n = ParseCount(*value, count->Low, count->High);
+        if (!n) {
+            error = std::string("bad ") + count->What + " " + QuotedName(*value) +
+                    ": give a whole number" + count->Unit + " from " + std::to_string(count->Low) +
+                    " to " + std::to_string(count->High);
             return false;
         }
-        options.Rate = *rate;
-        options.RawFormatGiven = true;
-    } else if (arg == "--channels") {
-        const auto channels = ParseCount(*value, 1, MaxRawChannels);
-        if (!channels) {
-            error = "bad channel count " + QuotedName(*value) + ": give a whole number from 1 to " +
-                    std::to_string(MaxRawChannels);
+        count->Set(options, *n);
+    } else if (arg == "--each-channel") {
+        options.Channel.Each = true;
+    } else if (arg == "--files-from") {
+        if (value->empty()) {
+            error = "option --files-from needs a file";
             return false;
         }
-        options.Channels = *channels;
-        options.RawFormatGiven = true;
+        options.FilesFrom = *value;
     } else if (IsOutputOption(arg)) {
         if (std::find(reading.Outputs.begin(), reading.Outputs.end(), arg) == reading.Outputs.end())
             reading.Outputs.push_back(arg);
@@ -111,9 +147,28 @@ bool ApplyOption(const std::string &arg, const std::optional<std::string> &value
     return true;
 }
 
+// An error when the inputs named cannot go together, or "".
+std::string InputsError(const TDecodeOptions &options) {
+    const bool listed = !options.FilesFrom.empty();
+    const auto fromStandardInput = std::count(options.Inputs.begin(), options.Inputs.end(), "-");
+    if (fromStandardInput > 1) {
+        return "standard input ('-') can be read only once";
+    }
+    if (fromStandardInput > 0 && options.FilesFrom == "-") {
+        return "standard input cannot hold both the list of --files-from and sound ('-')";
+    }
+    const bool rawInput = fromStandardInput > 0 || (options.Inputs.empty() && !listed);
+    if (options.RawFormatGiven && !rawInput) {
+        return "--rate and --channels describe raw input on standard input; a sound file "
+               "carries its own";
+    }
+    return "";
+}
+
 // An error when the options read cannot go together, or "".
 std::string CombinationError(const TReading &reading) {
     const TDecodeOptions &options = reading.Options;
+    const bool inputGiven = !options.Inputs.empty() || !options.FilesFrom.empty();
     if (reading.Outputs.size() > 1) {
         // Named in the order the usage lists them.
         std::vector<std::string> given;
@@ -127,20 +182,27 @@ std::string CombinationError(const TReading &reading) {
             error += (i + 1 == given.size() ? " and " : ", ") + given[i];
         return error + " each replace the transcript: give one of them";
     }
-    if (options.ListDevices && (options.Live || reading.InputGiven)) {
+    if (options.Channel.Each && options.Channel.Only > 0) {
+        return "--each-channel and --channel each choose the channels: give one of them";
+    }
+    if (options.ListDevices && (options.Live || inputGiven)) {
         return "--list-devices only lists: give no input and no --device";
     }
-    if (options.Live && (reading.InputGiven || options.RawFormatGiven)) {
-        return "--device records a capture device: give no input, --rate or --channels";
+    if (options.Live && (inputGiven || options.RawFormatGiven)) {
+        return "--device records a capture device: give no input, --files-from, --rate or "
+               "--channels";
     }
-    if (options.RawFormatGiven && options.Input != "-") {
-        return "--rate and --channels describe raw input on standard input; a sound file "
-               "carries its own";
+    if (options.Live && (options.Channel.Each || options.Channel.Only > 0)) {
+        return "--device records one channel: give no --each-channel or --channel";
     }
-    return "";
+    return InputsError(options);
 }
 
 } // namespace
+
+bool LabelsFiles(const TDecodeOptions &options) {
+    return options.Inputs.size() > 1 || !options.FilesFrom.empty();
+}
 
 std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> &args,
                                                  std::string &error) {
@@ -149,13 +211,7 @@ std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (optionsEnded || arg == "-" || arg.rfind("-", 0) != 0) {
-            if (reading.InputGiven) {
-                error = "more than one input given (" + QuotedName(reading.Options.Input) +
-                        " and " + QuotedName(arg) + ")";
-                return std::nullopt;
-            }
-            reading.Options.Input = arg;
-            reading.InputGiven = true;
+            reading.Options.Inputs.push_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -175,15 +231,21 @@ std::optional<TDecodeOptions> ParseDecodeOptions(const std::vector<std::string> 
 }
 
 std::string DecodeUsage() {
-    return "Usage: ombrel-decode [options] [FILE|-]\n"
+    return "Usage: ombrel-decode [options] [FILE...|-] [--files-from LIST]\n"
            "       ombrel-decode [options] --device [N|NAME]\n"
            "       ombrel-decode --list-devices\n"
-           "Decodes DTMF keys from a sound file (WAV, FLAC, AIFF, OGG and the other formats\n"
+           "Decodes DTMF keys from sound files (WAV, FLAC, AIFF, OGG and the other formats\n"
            "of libsndfile), from raw signed 16-bit little-endian PCM on standard input\n"
            "(FILE '-' or none) or live from a capture device, and writes the transcript as\n"
            "it happens.\n"
            "\n"
            "Options:\n"
+           "  --files-from LIST\n"
+           "                  decode the files named in LIST too, one path a line ('-' for\n"
+           "                  standard input)\n"
+           "  --jobs N        decode N files at a time (default: one per processor)\n"
+           "  --each-channel  decode each channel of a file on its own\n"
+           "  --channel N     decode channel N only (from 1)\n"
            "  --device [N|NAME]\n"
            "                  record capture device N, or the one whose name is NAME or\n"
            "                  holds it (default device 0, the default input), until SIGINT\n"
@@ -216,5 +278,8 @@ std::string DecodeUsage() {
            "(DD.MM.YYYY hh:mm:ss) when reading standard input or a device or with\n"
            "--wall-clock, and otherwise the position in the file where the line was\n"
            "closed (+hh:mm:ss.mmm).\n"
-           "Any rate and channel count is mixed to mono and resampled to 48000 Hz.\n";
+           "Any rate and channel count is mixed to mono and resampled to 48000 Hz.\n"
+           "With several files, or with --files-from, each line starts with its file's\n"
+           "name and ':' (and with --each-channel, its channel and ':'), and each JSON\n"
+           "object has \"file\" (and \"channel\"); the files come in the order given.\n";
 }

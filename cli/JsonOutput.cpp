@@ -68,11 +68,17 @@ void TJsonOutput::WriteReady() {
     while (!Pending.empty() && Pending.front().Ready) {
         const TPending &p = Pending.front();
         TObject object;
+        if (Label.File)
+            object["file"] = *Label.File;
+        if (Label.Channel)
+            object["channel"] = *Label.Channel;
         if (p.Key == ' ') {
-            object = {{"event", "line"}, {"keys", p.Keys}};
+            object["event"] = "line";
+            object["keys"] = p.Keys;
             AddTime(object, p.Time);
         } else {
-            object = {{"event", "key"}, {"key", std::string(1, p.Key)}};
+            object["event"] = "key";
+            object["key"] = std::string(1, p.Key);
             AddTime(object, p.Time);
             if (const auto &m = p.Measured) {
                 AddField(object, "start_ms", m->StartMs, 1);
@@ -87,12 +93,11 @@ void TJsonOutput::WriteReady() {
                 AddField(object, "twist_db", m->TwistDb, 1);
             }
         }
-        const std::string text = object.dump();
-        std::fwrite(text.data(), 1, text.size(), Out);
-        std::fputc('\n', Out);
+        // A name that is not UTF-8 has its stray bytes shown as U+FFFD: JSON holds text only.
+        Out.Write(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
         Pending.pop_front();
         wrote = true;
     }
     if (wrote)
-        std::fflush(Out);
+        Out.Flush();
 }

@@ -5,18 +5,18 @@
 #pragma once
 
 #include "cli/DecodeOutput.h"
+#include "cli/OutputText.h"
 
 #include "dsp/measure/KeyMeasure.h"
 
-#include <cstdio>
 #include <deque>
 #include <optional>
 #include <string>
 
 class TJsonOutput final : public TDecodeOutput {
   public:
-    // Writes to out.
-    explicit TJsonOutput(std::FILE *out) : Out(out) {}
+    // Writes to out; every object names the label's file and channel, when it has them.
+    TJsonOutput(TOutputText &out, const TInputLabel &label) : Out(out), Label(label) {}
 
     bool MeasuresKeys() const override { return true; }
     // The key's object waits for its measurement.
@@ -27,7 +27,7 @@ class TJsonOutput final : public TDecodeOutput {
     void LineClosed(const TStamp &stamp) override;
     // Writes the objects that no longer wait; once no key sounds, nothing waits.
     void BlockDone(const TBlockDone &block) override;
-    void End() override { std::fflush(Out); }
+    void End() override { Out.Flush(); }
 
   private:
     // An object not written yet: a key or a closed line.
@@ -41,7 +41,8 @@ class TJsonOutput final : public TDecodeOutput {
     // Writes the objects at the front that are ready.
     void WriteReady();
 
-    std::FILE *Out;               // where the objects go
+    TOutputText &Out;             // where the objects go
+    TInputLabel Label;            // the input and channel decoded
     std::string Keys;             // the keys of the open line
     std::deque<TPending> Pending; // objects in the order of the transcript
 };

@@ -3,6 +3,7 @@
 #include "cli/MeasureOutput.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -46,10 +47,10 @@ std::string MeasureLine(const TKeyMeasurement &m) {
 }
 
 void TMeasureOutput::Begin() {
-    std::fprintf(Out, "%s\n", MeasureHeader().c_str());
-    std::fflush(Out);
+    Out.Write(MeasureHeader() + "\n");
+    Out.Flush();
 }
 
 void TMeasureOutput::KeyMeasured(const TKeyMeasurement &measured) {
-    std::fprintf(Out, "%s\n", MeasureLine(measured).c_str());
+    Out.Write(MeasureLine(measured) + "\n");
 }

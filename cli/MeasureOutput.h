@@ -4,10 +4,10 @@
 #pragma once
 
 #include "cli/DecodeOutput.h"
+#include "cli/OutputText.h"
 
 #include "dsp/measure/KeyMeasure.h"
 
-#include <cstdio>
 #include <string>
 
 // The table's header line, without the line break.
@@ -17,8 +17,8 @@ std::string MeasureLine(const TKeyMeasurement &m);
 
 class TMeasureOutput final : public TDecodeOutput {
   public:
-    // Writes to out.
-    explicit TMeasureOutput(std::FILE *out) : Out(out) {}
+    // Writes to out, each line labelled.
+    TMeasureOutput(TOutputText &out, const TInputLabel &label) : Out(out, label) {}
 
     bool MeasuresKeys() const override { return true; }
     // Writes the header line.
@@ -26,9 +26,9 @@ class TMeasureOutput final : public TDecodeOutput {
     // Writes the key's line.
     void KeyMeasured(const TKeyMeasurement &measured) override;
     // Flushes the lines of the block's keys.
-    void BlockDone(const TBlockDone &) override { std::fflush(Out); }
-    void End() override { std::fflush(Out); }
+    void BlockDone(const TBlockDone &) override { Out.Flush(); }
+    void End() override { Out.Flush(); }
 
   private:
-    std::FILE *Out; // where the table goes
+    TLabelledText Out; // where the table goes
 };

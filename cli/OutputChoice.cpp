@@ -11,15 +11,15 @@ namespace {
 const TOutputChoice Choices[] = {
     {"--trace",
      [](const TOutputSetup &s) -> std::unique_ptr<TDecodeOutput> {
-         return std::make_unique<TTraceOutput>(s.Out, s.Strict);
+         return std::make_unique<TTraceOutput>(s.Out, s.Label, s.Strict);
      }},
     {"--measure",
      [](const TOutputSetup &s) -> std::unique_ptr<TDecodeOutput> {
-         return std::make_unique<TMeasureOutput>(s.Out);
+         return std::make_unique<TMeasureOutput>(s.Out, s.Label);
      }},
     {"--json",
      [](const TOutputSetup &s) -> std::unique_ptr<TDecodeOutput> {
-         return std::make_unique<TJsonOutput>(s.Out);
+         return std::make_unique<TJsonOutput>(s.Out, s.Label);
      }},
 };
 
@@ -27,10 +27,12 @@ const TOutputChoice Choices[] = {
 
 std::span<const TOutputChoice> OutputChoices() { return Choices; }
 
-std::unique_ptr<TDecodeOutput> MakeOutput(const std::string &option, const TOutputSetup &setup) {
+TOutputMaker ChooseOutput(const std::string &option) {
     for (const TOutputChoice &choice : Choices) {
         if (option == choice.Option)
-            return choice.Make(setup);
+            return choice.Make;
     }
-    return std::make_unique<TTranscriptOutput>(setup.Out);
+    return [](const TOutputSetup &s) -> std::unique_ptr<TDecodeOutput> {
+        return std::make_unique<TTranscriptOutput>(s.Out, s.Label);
+    };
 }

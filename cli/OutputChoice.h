@@ -4,25 +4,29 @@
 #pragma once
 
 #include "cli/DecodeOutput.h"
+#include "cli/OutputText.h"
 
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
 
 // What every output is made with.
 struct TOutputSetup {
-    std::FILE *Out; // where it writes
-    bool Strict;    // the engine runs in strict mode
+    TOutputText &Out;  // where it writes
+    bool Strict;       // the engine runs in strict mode
+    TInputLabel Label; // which input and channel it shows
 };
+
+// Makes an output of one kind, for one input's stream.
+using TOutputMaker = std::unique_ptr<TDecodeOutput> (*)(const TOutputSetup &);
 
 // An output that replaces the transcript.
 struct TOutputChoice {
-    const char *Option;                                           // e.g. "--trace"
-    std::unique_ptr<TDecodeOutput> (*Make)(const TOutputSetup &); // makes it
+    const char *Option; // e.g. "--trace"
+    TOutputMaker Make;  // makes it
 };
 
 // The outputs that replace the transcript, in the order the usage lists them.
 std::span<const TOutputChoice> OutputChoices();
-// The output that option chooses, or the transcript for "".
-std::unique_ptr<TDecodeOutput> MakeOutput(const std::string &option, const TOutputSetup &setup);
+// The maker of the output that option chooses, or of the transcript for "".
+TOutputMaker ChooseOutput(const std::string &option);

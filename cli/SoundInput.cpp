@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -100,15 +101,27 @@ struct TDataChunkNote {
 
 class TFileInput : public TSoundInput {
   public:
-    explicit TFileInput(const std::string &path) : Path(path) {
+    TFileInput(const std::string &path, TChannelChoice choice) : TSoundInput(choice), Path(path) {
         SF_INFO info{};
-        File.reset(sf_open(path.c_str(), SFM_READ, &info));
+        std::string openError;
+        {
+            // libsndfile keeps the error of a failed open in one global, for every thread.
+            static std::mutex opening;
+            const std::lock_guard lock(opening);
+            File.reset(sf_open(path.c_str(), SFM_READ, &info));
+            if (File == nullptr)
+                openError = sf_strerror(nullptr);
+        }
         if (File == nullptr) {
-            throw TInputError("cannot read " + QuotedName(path) + ": " + sf_strerror(nullptr));
+            throw TInputError("cannot read " + QuotedName(path) + ": " + openError);
         }
         Info = info;
         Data = TDataChunkNote(File.get(), info.format);
-        SetFormat(info.samplerate, info.channels);
+        try {
+            SetFormat(info.samplerate, info.channels);
+        } catch (const TInputError &error) {
+            throw TInputError(QuotedName(path) + ": " + error.what());
+        }
     }
 
     // Checked on every path, as a pipe or FIFO hides the file's length from libsndfile.
@@ -166,8 +179,13 @@ class TFileInput : public TSoundInput {
 
 class TRawInput : public TSoundInput {
   public:
-    TRawInput(int fd, int rate, int channels) : Fd(fd), Channels(channels) {
-        SetFormat(rate, channels);
+    TRawInput(int fd, int rate, int channels, TChannelChoice choice)
+        : TSoundInput(choice), Fd(fd), Channels(channels) {
+        try {
+            SetFormat(rate, channels);
+        } catch (const TInputError &error) {
+            throw TInputError(std::string("standard input: ") + error.what());
+        }
     }
 
     std::string ProblemAtEnd() const override {
@@ -217,13 +235,16 @@ class TRawInput : public TSoundInput {
 
 } // namespace
 
-// Mixes frames to mono and, when the rate is not 48000 Hz, resamples with libsoxr.
+// Mixes frames to mono or picks the channels chosen and, when the rate is not 48000 Hz,
+// resamples with libsoxr, every stream alike.
 struct TSoundInput::TConverter {
     int Rate = 48000;
     int Channels = 1;
+    TChannelChoice Choice;
+    std::size_t Streams = 1; // samples of a frame handed out
     soxr_t Resampler = nullptr;
     std::vector<double> Frames; // interleaved frames as read
-    std::vector<double> Mono;   // mixed, at the source rate
+    std::vector<double> Picked; // mixed or picked, at the source rate
     std::vector<double> Output; // at 48000 Hz, not yet handed out
     std::size_t OutputNext = 0; // first sample of Output not yet handed out
     bool SourceEnded = false;   // the source has no more frames
@@ -233,12 +254,18 @@ struct TSoundInput::TConverter {
     // Reads the next chunk of frames and converts it into Output.
     void Refill(TSoundInput &source);
 
-    TConverter(int rate, int channels) : Rate(rate), Channels(channels) {
+    // Mixes or picks the frames just read into Picked.
+    void Pick(std::size_t frames);
+
+    TConverter(int rate, int channels, TChannelChoice choice)
+        : Rate(rate), Channels(channels), Choice(choice),
+          Streams(choice.Each ? static_cast<std::size_t>(channels) : 1) {
         if (rate != static_cast<int>(BlockRate)) {
             soxr_error_t error = nullptr;
             const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
             const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-            Resampler = soxr_create(rate, BlockRate, 1, &error, &io, &quality, nullptr);
+            Resampler = soxr_create(rate, BlockRate, static_cast<unsigned>(Streams), &error, &io,
+                                    &quality, nullptr);
             if (error != nullptr) {
                 throw TInputError(std::string("cannot resample from ") + std::to_string(rate) +
                                   " Hz: " + error);
@@ -250,12 +277,13 @@ struct TSoundInput::TConverter {
     TConverter &operator=(const TConverter &) = delete;
 };
 
-std::unique_ptr<TSoundInput> TSoundInput::OpenFile(const std::string &path) {
-    return std::make_unique<TFileInput>(path);
+std::unique_ptr<TSoundInput> TSoundInput::OpenFile(const std::string &path, TChannelChoice choice) {
+    return std::make_unique<TFileInput>(path, choice);
 }
 
-std::unique_ptr<TSoundInput> TSoundInput::OpenRaw(int fd, int rate, int channels) {
-    return std::make_unique<TRawInput>(fd, rate, channels);
+std::unique_ptr<TSoundInput> TSoundInput::OpenRaw(int fd, int rate, int channels,
+                                                  TChannelChoice choice) {
+    return std::make_unique<TRawInput>(fd, rate, channels, choice);
 }
 
 void TSoundInput::SetFormat(int rate, int channels) {
@@ -265,16 +293,25 @@ void TSoundInput::SetFormat(int rate, int channels) {
                           " (rates from " + std::to_string(MinInputRate) + " to " +
                           std::to_string(MaxInputRate) + " Hz are taken)");
     }
-    Converter = std::make_unique<TConverter>(rate, channels);
+    if (Choice.Only > channels) {
+        throw TInputError("no channel " + std::to_string(Choice.Only) + ": the sound has " +
+                          Counted(static_cast<unsigned long long>(channels), "channel"));
+    }
+    Converter = std::make_unique<TConverter>(rate, channels, Choice);
 }
+
+TSoundInput::TSoundInput(TChannelChoice choice) : Choice(choice) {}
 
 TSoundInput::~TSoundInput() = default;
 
-std::size_t TSoundInput::Read(std::int16_t *samples, std::size_t count) {
+int TSoundInput::Streams() const { return static_cast<int>(Converter->Streams); }
+
+std::size_t TSoundInput::Read(std::int16_t *samples, std::size_t frames) {
     TConverter &c = *Converter;
     if (!c.Error.empty()) {
         throw TInputError(c.Error);
     }
+    const std::size_t count = frames * c.Streams;
     std::size_t done = 0;
     while (done < count) {
         if (c.OutputNext < c.Output.size()) {
@@ -299,7 +336,27 @@ std::size_t TSoundInput::Read(std::int16_t *samples, std::size_t count) {
             break;
         }
     }
-    return done;
+    return done / c.Streams;
+}
+
+void TSoundInput::TConverter::Pick(std::size_t frames) {
+    Picked.resize(frames * Streams);
+    if (Choice.Each) {
+        std::copy_n(Frames.begin(), frames * Streams, Picked.begin());
+        return;
+    }
+    if (Choice.Only > 0) {
+        for (std::size_t f = 0; f < frames; ++f)
+            Picked[f] = Frames[f * Channels + (Choice.Only - 1)];
+        return;
+    }
+    for (std::size_t f = 0; f < frames; ++f) {
+        double sum = 0;
+        for (int ch = 0; ch < Channels; ++ch) {
+            sum += Frames[f * Channels + ch];
+        }
+        Picked[f] = Channels == 1 ? sum : sum / Channels;
+    }
 }
 
 void TSoundInput::TConverter::Refill(TSoundInput &source) {
@@ -309,37 +366,31 @@ void TSoundInput::TConverter::Refill(TSoundInput &source) {
         Frames.resize(ChunkFrames * Channels);
         const std::size_t frames = source.ReadFrames(Frames.data(), ChunkFrames);
         SourceEnded = frames == 0;
-        Mono.resize(frames);
-        for (std::size_t f = 0; f < frames; ++f) {
-            double sum = 0;
-            for (int ch = 0; ch < Channels; ++ch) {
-                sum += Frames[f * Channels + ch];
-            }
-            Mono[f] = Channels == 1 ? sum : sum / Channels;
-        }
+        Pick(frames);
         if (Resampler == nullptr) {
-            Output.swap(Mono);
+            Output.swap(Picked);
             Drained = SourceEnded;
             return;
         }
     }
     // Without more input, a null input makes the resampler flush what it still holds.
-    const double *in = SourceEnded ? nullptr : Mono.data();
-    const std::size_t inLength = SourceEnded ? 0 : Mono.size();
+    // Lengths in frames; the buffers hold Streams samples a frame.
+    const double *in = SourceEnded ? nullptr : Picked.data();
+    const std::size_t inLength = SourceEnded ? 0 : Picked.size() / Streams;
     std::size_t consumed = 0;
     do {
         const std::size_t room =
             2 * ChunkFrames * static_cast<std::size_t>(std::ceil(BlockRate / Rate)) + 1024;
-        const std::size_t made0 = Output.size();
-        Output.resize(made0 + room);
+        const std::size_t made0 = Output.size() / Streams;
+        Output.resize((made0 + room) * Streams);
         std::size_t used = 0;
         std::size_t made = 0;
-        if (const soxr_error_t error =
-                soxr_process(Resampler, in == nullptr ? nullptr : in + consumed,
-                             inLength - consumed, &used, Output.data() + made0, room, &made)) {
+        if (const soxr_error_t error = soxr_process(
+                Resampler, in == nullptr ? nullptr : in + consumed * Streams, inLength - consumed,
+                &used, Output.data() + made0 * Streams, room, &made)) {
             throw TInputError(std::string("resampling failed: ") + error);
         }
-        Output.resize(made0 + made);
+        Output.resize((made0 + made) * Streams);
         consumed += used;
         if (SourceEnded && made == 0) {
             Drained = true;

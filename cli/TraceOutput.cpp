@@ -2,6 +2,7 @@
 #include "cli/TraceOutput.h"
 
 #include <cinttypes>
+#include <cstdio>
 
 namespace {
 
@@ -11,24 +12,26 @@ char Shown(char c) { return c == ' ' ? '_' : c; }
 } // namespace
 
 void TTraceOutput::Begin() {
-    std::fputs(Windows ? "window\tstart\tpeak\tdetected\twritten\tstamp\n"
-                       : "block\tpeak\tdetected\twritten\tstamp\n",
-               Out);
-    std::fflush(Out);
+    Out.Write(Windows ? "window\tstart\tpeak\tdetected\twritten\tstamp\n"
+                      : "block\tpeak\tdetected\twritten\tstamp\n");
+    Out.Flush();
 }
 
 void TTraceOutput::BlockDone(const TBlockDone &block) {
     const TBlockReport &r = block.Report;
+    char line[128];
     if (Windows) {
         for (int w = 0; w < r.WindowCount; ++w) {
             const TWindowReport &window = r.Windows[w];
-            std::fprintf(Out, "%" PRId64 "\t%" PRId64 "\t%" PRId32 "\t%c\t%c\t%d\n",
-                         window.Start / (BlockSamples / 2), window.Start, window.Peak,
-                         Shown(window.Detected), Shown(window.Written), window.Stamped ? 1 : 0);
+            std::snprintf(line, sizeof line, "%" PRId64 "\t%" PRId64 "\t%" PRId32 "\t%c\t%c\t%d\n",
+                          window.Start / (BlockSamples / 2), window.Start, window.Peak,
+                          Shown(window.Detected), Shown(window.Written), window.Stamped ? 1 : 0);
+            Out.Write(line);
         }
     } else {
-        std::fprintf(Out, "%" PRId64 "\t%" PRId32 "\t%c\t%c\t%d\n", block.Index, r.Peak,
-                     Shown(r.Detected), Shown(r.Written), r.Stamped ? 1 : 0);
+        std::snprintf(line, sizeof line, "%" PRId64 "\t%" PRId32 "\t%c\t%c\t%d\n", block.Index,
+                      r.Peak, Shown(r.Detected), Shown(r.Written), r.Stamped ? 1 : 0);
+        Out.Write(line);
     }
-    std::fflush(Out);
+    Out.Flush();
 }

@@ -4,21 +4,22 @@
 #pragma once
 
 #include "cli/DecodeOutput.h"
-
-#include <cstdio>
+#include "cli/OutputText.h"
 
 class TTraceOutput final : public TDecodeOutput {
   public:
-    // Writes to out; one line per window when windows (strict mode), else one per block.
-    TTraceOutput(std::FILE *out, bool windows) : Out(out), Windows(windows) {}
+    // Writes to out, each line labelled; one line per window when windows (strict mode), else
+    // one per block.
+    TTraceOutput(TOutputText &out, const TInputLabel &label, bool windows)
+        : Out(out, label), Windows(windows) {}
 
     // Writes the header line.
     void Begin() override;
     // Writes the block's line, or its windows' lines.
     void BlockDone(const TBlockDone &block) override;
-    void End() override { std::fflush(Out); }
+    void End() override { Out.Flush(); }
 
   private:
-    std::FILE *Out; // where the trace goes
-    bool Windows;   // the trace shows windows rather than blocks
+    TLabelledText Out; // where the trace goes
+    bool Windows;      // the trace shows windows rather than blocks
 };

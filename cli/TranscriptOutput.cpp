@@ -2,21 +2,21 @@
 #include "cli/TranscriptOutput.h"
 
 void TTranscriptOutput::Begin() {
-    std::fputc('>', Out);
-    std::fflush(Out);
+    Out.Write(">");
+    Out.Flush();
 }
 
 void TTranscriptOutput::KeyWritten(char key, const TStamp &) {
-    std::fputc(key, Out);
-    std::fflush(Out);
+    Out.Write(std::string_view(&key, 1));
+    Out.Flush();
 }
 
 void TTranscriptOutput::LineClosed(const TStamp &stamp) {
-    std::fprintf(Out, " : %s\n>", stamp.Text.c_str());
-    std::fflush(Out);
+    Out.Write(" : " + stamp.Text + "\n>");
+    Out.Flush();
 }
 
 void TTranscriptOutput::End() {
-    std::fputc('\n', Out);
-    std::fflush(Out);
+    Out.Write("\n");
+    Out.Flush();
 }

@@ -4,13 +4,12 @@
 #pragma once
 
 #include "cli/DecodeOutput.h"
-
-#include <cstdio>
+#include "cli/OutputText.h"
 
 class TTranscriptOutput final : public TDecodeOutput {
   public:
-    // Writes to out.
-    explicit TTranscriptOutput(std::FILE *out) : Out(out) {}
+    // Writes to out, each line labelled.
+    TTranscriptOutput(TOutputText &out, const TInputLabel &label) : Out(out, label) {}
 
     // Opens the first line.
     void Begin() override;
@@ -22,5 +21,5 @@ class TTranscriptOutput final : public TDecodeOutput {
     void End() override;
 
   private:
-    std::FILE *Out; // where the transcript goes
+    TLabelledText Out; // where the transcript goes
 };

@@ -1,13 +1,14 @@
-// ombrel-decode: the decoding engine on a sound file, a raw PCM stream or a
+// ombrel-decode: the decoding engine on sound files, a raw PCM stream or a
 // capture device.
 #include "capture/DeviceState.h"
+#include "cli/DecodeJobs.h"
 #include "cli/DecodeOptions.h"
 #include "cli/Decoder.h"
+#include "cli/InputList.h"
 #include "cli/LiveInput.h"
 #include "cli/OutputChoice.h"
+#include "cli/OutputText.h"
 #include "cli/SoundInput.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -21,31 +22,6 @@ namespace {
 int Fail(const std::string &message, int status) {
     std::fprintf(stderr, "ombrel-decode: %s\n", message.c_str());
     return status;
-}
-
-// Feeds every sample, the last block padded with zeros, then finishes. Returns a read
-// problem, or "".
-std::string Decode(TSoundInput &input, TDecoder &decoder) {
-    std::string problem;
-    TBlockSamples block{};
-    for (;;) {
-        std::size_t got = 0;
-        try {
-            got = input.Read(block.data(), block.size());
-        } catch (const TInputError &error) {
-            problem = error.what();
-        }
-        if (got == 0) {
-            break;
-        }
-        std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), 0);
-        decoder.Feed(block);
-        if (got < block.size() || !problem.empty()) {
-            break;
-        }
-    }
-    decoder.Finish();
-    return problem.empty() ? input.ProblemAtEnd() : problem;
 }
 
 // Feeds the device's blocks until a stop signal, then finishes; says on standard error when
@@ -92,7 +68,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     // The one place where the output is chosen.
-    const auto output = MakeOutput(options->Output, {stdout, options->Strict});
+    const TOutputMaker make = ChooseOutput(options->Output);
     try {
         if (options->ListDevices) {
             for (const std::string &entry : LiveDeviceEntries())
@@ -101,25 +77,23 @@ int main(int argc, char **argv) {
         }
         if (options->Live) {
             TLiveInput input(ChooseLiveDevice(options->Device, LiveDeviceEntries()));
+            TStandardOutputText text;
+            const auto output = make({text, options->Strict, {}});
             TDecoder decoder(*output, options->Agc, true, options->Strict);
             output->Begin();
             // A reader that has gone wants nothing more, not even an error: status 0.
             DecodeLive(input, decoder, *output);
             return 0;
         }
-        const bool fromFile = options->Input != "-";
-        const auto input =
-            fromFile ? TSoundInput::OpenFile(options->Input)
-                     : TSoundInput::OpenRaw(STDIN_FILENO, options->Rate, options->Channels);
-        TDecoder decoder(*output, options->Agc, options->WallClock || !fromFile, options->Strict);
-        output->Begin();
-        const std::string problem = Decode(*input, decoder);
-        output->End();
+        const bool none = options->Inputs.empty() && options->FilesFrom.empty();
+        TInputList inputs(none ? std::vector<std::string>{"-"} : options->Inputs,
+                          options->FilesFrom);
+        const bool allRead = DecodeInputs(*options, inputs, make);
         if (std::ferror(stdout)) {
             return Fail("cannot write to standard output", 1);
         }
-        if (!problem.empty()) {
-            return Fail(problem, 1);
+        if (!allRead) {
+            return 1;
         }
     } catch (const TInputError &e) {
         return Fail(e.what(), 1);
