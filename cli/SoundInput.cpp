@@ -2,9 +2,11 @@
 // and libsoxr resamples anything that is not already 48000 Hz.
 #include "cli/SoundInput.h"
 
+#include "cli/MpegInput.h"
 #include "dsp/Block.h"
 #include "platform/text/QuotedName.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <soxr.h>
 #include <unistd.h>
@@ -20,14 +22,14 @@
 namespace {
 
 constexpr std::size_t ChunkFrames = 4096;
-constexpr double SampleUnit = 32768.0; // libsndfile's normalised doubles to 16-bit units
 
-// A sample as read from a file, clipped to full scale per channel as a 16-bit file
-// would hold it; NaN reads as silence. Nothing that is not finite reaches the resampler.
 double Clip(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -32768.0, 32767.0); }
 
 // Clipped before rounding, as the resampler may overshoot full scale a little.
 std::int16_t RoundToSample(double v) { return static_cast<std::int16_t>(std::lround(Clip(v))); }
+
+// libsndfile keeps the error of a failed open in one global, for every thread.
+std::mutex Opening;
 
 // "1 channel", "2 channels".
 std::string Counted(unsigned long long n, const std::string &noun) {
@@ -105,9 +107,7 @@ class TFileInput : public TSoundInput {
         SF_INFO info{};
         std::string openError;
         {
-            // libsndfile keeps the error of a failed open in one global, for every thread.
-            static std::mutex opening;
-            const std::lock_guard lock(opening);
+            const std::lock_guard lock(Opening);
             File.reset(sf_open(path.c_str(), SFM_READ, &info));
             if (File == nullptr)
                 openError = sf_strerror(nullptr);
@@ -158,7 +158,7 @@ class TFileInput : public TSoundInput {
         }
         FramesRead += got;
         for (sf_count_t i = 0; i < got * Info.channels; ++i) {
-            interleaved[i] = Clip(interleaved[i] * SampleUnit);
+            interleaved[i] = SampleUnits(interleaved[i]);
         }
         if (got < static_cast<sf_count_t>(frames) && sf_error(file) != SF_ERR_NO_ERROR) {
             Pending = "error reading " + QuotedName(Path) + ": " + sf_strerror(file);
@@ -277,9 +277,40 @@ struct TSoundInput::TConverter {
     TConverter &operator=(const TConverter &) = delete;
 };
 
+namespace {
+
+// Whether libsndfile takes the file for a format it knows by the content alone (its name
+// hidden from it), or fails on it for another reason than not knowing the format.
+bool KnownByContent(const std::string &path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true; // the open by name says why
+    SF_INFO info{};
+    int error = SF_ERR_NO_ERROR;
+    {
+        const std::lock_guard lock(Opening);
+        if (SNDFILE *file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE))
+            sf_close(file);
+        else
+            error = sf_error(nullptr);
+    }
+    close(fd);
+    return error != SF_ERR_UNRECOGNISED_FORMAT;
+}
+
+} // namespace
+
+// libsndfile hands a file to its MPEG decoder when the file starts like MPEG audio or, with no
+// header it knows, when its name ends in .mp1, .mp2 or .mp3; that decoder's library writes notes
+// on standard error that nothing can turn off. Such files are read with that library directly.
 std::unique_ptr<TSoundInput> TSoundInput::OpenFile(const std::string &path, TChannelChoice choice) {
+    const TMpegGuess guess = GuessMpeg(path);
+    if (guess == TMpegGuess::ByContent || (guess == TMpegGuess::ByName && !KnownByContent(path)))
+        return OpenMpegFile(path, choice);
     return std::make_unique<TFileInput>(path, choice);
 }
+
+double TSoundInput::SampleUnits(double normalised) { return Clip(normalised * 32768.0); }
 
 std::unique_ptr<TSoundInput> TSoundInput::OpenRaw(int fd, int rate, int channels,
                                                   TChannelChoice choice) {

@@ -47,6 +47,9 @@ class TSoundInput {
     explicit TSoundInput(TChannelChoice choice);
     // Frames of the source's own rate and channels, in 16-bit units; 0 at the end; may throw.
     virtual std::size_t ReadFrames(double *interleaved, std::size_t frames) = 0;
+    // A normalised sample (full scale 1.0) in 16-bit units, clipped to full scale as a 16-bit
+    // file would hold it; NaN reads as silence, so nothing that is not finite goes on.
+    static double SampleUnits(double normalised);
     // Prepares the mixing and resampling for the source's format; throws TInputError when the
     // format is not taken or the chosen channel is not there.
     void SetFormat(int rate, int channels);

@@ -8,8 +8,8 @@ PACKAGES=(
   g++ clang cmake make pkg-config clang-format
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # the engine's command-line decoder: sound files and resampling
-  libsndfile1-dev libsoxr-dev
+  # the engine's command-line decoder: sound files, MPEG audio without its notes, resampling
+  libsndfile1-dev libmpg123-dev libsoxr-dev
   # its JSON lines (--json)
   nlohmann-json3-dev
   # windows (CMake's FLTK lookup fails without fluid)
