@@ -38,41 +38,32 @@ class TMpegInput : public TSoundInput {
   public:
     TMpegInput(const std::string &path, TChannelChoice choice) : TSoundInput(choice), Path(path) {
         const std::string where = "cannot read " + QuotedName(path) + ": ";
-        Fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (Fd < 0)
+        File.Fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (File.Fd < 0)
             throw TInputError(where + std::strerror(errno));
         int error = MPG123_OK;
-        Handle = mpg123_new(nullptr, &error);
-        if (Handle == nullptr)
+        Decoder.reset(mpg123_new(nullptr, &error));
+        mpg123_handle *decoder = Decoder.get();
+        if (decoder == nullptr)
             throw TInputError(where + mpg123_plain_strerror(error));
-        mpg123_param(Handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
         // Every rate and channel count the library knows, as floats.
-        mpg123_format_none(Handle);
+        mpg123_format_none(decoder);
         const long *rates = nullptr;
         std::size_t count = 0;
         mpg123_rates(&rates, &count);
         for (std::size_t i = 0; i < count; ++i)
-            mpg123_format(Handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+            mpg123_format(decoder, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
         long rate = 0;
         int encoding = 0;
-        if (mpg123_open_fd(Handle, Fd) != MPG123_OK ||
-            mpg123_getformat(Handle, &rate, &Channels, &encoding) != MPG123_OK)
+        if (mpg123_open_fd(decoder, File.Fd) != MPG123_OK ||
+            mpg123_getformat(decoder, &rate, &Channels, &encoding) != MPG123_OK)
             throw TInputError(where + "it is not MPEG audio (no MPEG frame in it could be read)");
         // The first frame's format holds for the whole file.
-        mpg123_format_none(Handle);
-        mpg123_format(Handle, rate, Channels, encoding);
+        mpg123_format_none(decoder);
+        mpg123_format(decoder, rate, Channels, encoding);
         SetFormat(static_cast<int>(rate), Channels);
     }
-    ~TMpegInput() override {
-        if (Handle != nullptr) {
-            mpg123_close(Handle);
-            mpg123_delete(Handle);
-        }
-        if (Fd >= 0)
-            close(Fd);
-    }
-    TMpegInput(const TMpegInput &) = delete;
-    TMpegInput &operator=(const TMpegInput &) = delete;
 
   protected:
     std::size_t ReadFrames(double *interleaved, std::size_t frames) override {
@@ -80,11 +71,11 @@ class TMpegInput : public TSoundInput {
         for (;;) {
             std::size_t bytes = 0;
             const int result =
-                mpg123_read(Handle, reinterpret_cast<unsigned char *>(Samples.data()),
+                mpg123_read(Decoder.get(), reinterpret_cast<unsigned char *>(Samples.data()),
                             Samples.size() * sizeof(float), &bytes);
             if (result != MPG123_OK && result != MPG123_DONE && result != MPG123_NEW_FORMAT)
                 throw TInputError("error reading " + QuotedName(Path) + ": " +
-                                  mpg123_strerror(Handle));
+                                  mpg123_strerror(Decoder.get()));
             const std::size_t got = bytes / sizeof(float);
             for (std::size_t i = 0; i < got; ++i)
                 interleaved[i] = SampleUnits(Samples[i]);
@@ -94,10 +85,22 @@ class TMpegInput : public TSoundInput {
     }
 
   private:
+    struct TFile {
+        int Fd = -1;
+        ~TFile() {
+            if (Fd >= 0)
+                close(Fd);
+        }
+    };
+    static void Delete(mpg123_handle *decoder) {
+        mpg123_close(decoder);
+        mpg123_delete(decoder);
+    }
+
     std::string Path; // as the user gave it
-    int Fd = -1;      // the open file
-    mpg123_handle *Handle = nullptr;
-    int Channels = 1;           // of every frame
+    TFile File;       // the open file; closed after the decoder, also when the constructor throws
+    std::unique_ptr<mpg123_handle, decltype(&Delete)> Decoder{nullptr, &Delete}; // reads File
+    int Channels = 1;                                                            // of every frame
     std::vector<float> Samples; // one read's interleaved samples
 };
 
