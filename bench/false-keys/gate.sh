@@ -24,15 +24,15 @@ export SOX_OPTS=-V1
 . "$here/keys.sh"
 
 # the counts to hold (today's figures, each with a small margin)
-FALSE_MUSIC=60
-FALSE_SPEECH=36
-KEPT_SPEECH=$((3 * 4 * 48 - 40))
-KEPT_MUSIC=$((3 * 4 * 48 - 16))
+FALSE_MUSIC=33
+FALSE_SPEECH=24
+KEPT_SPEECH=$((3 * 4 * 48 - 38))
+KEPT_MUSIC=$((3 * 4 * 48 - 13))
 EXTRA=2
 RADIO_FALSE=0
-KEPT_CTCSS=40
-KEPT_CNR4=$((2 * 48 * 60 / 100))
-OUTSIDE=110
+KEPT_CTCSS=$((4 * 48 - 2))
+KEPT_CNR4=60
+OUTSIDE=70
 
 units="colobot prompts-en espeak-ng-fi"
 stamp=$(cat "$here/gate.sh" "$here/units.sh" "$here/keys.sh" "$here/radio.py" "$here/music.sh" | cksum)

@@ -5,6 +5,7 @@
 #include "dsp/measure/KeyMeasure.h"
 
 #include "dsp/ToneDetector.h"
+#include "dsp/measure/Constants.h"
 #include "dsp/measure/ToneMeasure.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::size_t HistorySamples = 1 << 18; // about 5.5 s of recording
 constexpr std::int64_t MeasuredSamples = 96000; // at most the last 2 s of a key are measured
-constexpr std::int64_t EdgeTrim = 96;           // 2 ms at either end stay out of the measurement
 constexpr std::size_t FollowedKeys = 32;        // room for every key sounding at once, twice
 
 double Ms(std::int64_t samples) { return static_cast<double>(samples) * 1000.0 / BlockRate; }
@@ -78,9 +78,9 @@ void TKeyMeasure::HandOut(const TFollowed &f) {
     m.StartMs = Ms(t.Start());
     m.DurationMs = Ms(t.Length());
     std::int64_t from = t.Start(), to = t.End();
-    if (to - from > 8 * EdgeTrim) {
-        from += EdgeTrim;
-        to -= EdgeTrim;
+    if (to - from > 8 * MeasureEdgeTrim) {
+        from += MeasureEdgeTrim;
+        to -= MeasureEdgeTrim;
     }
     from = std::max({from, to - MeasuredSamples, History.Begin()});
     to = std::min(to, History.End());

@@ -22,6 +22,8 @@ constexpr int Count = BlockSamples;            // samples per analysed window
 constexpr double BinWidth = BlockRate / Count; // 46.875 Hz
 // The bins nearest the band's edges: 140.6 Hz and 2015.6 Hz, the last the block filter passes.
 constexpr int FirstBin = static_cast<int>(BandLowestHz / BinWidth + 0.5);
+// Under a sub-audible tone: the first bin clear of the main lobe of a tone at 254.1 Hz.
+constexpr int FirstAudibleBin = 8; // 375 Hz
 constexpr int LastBin = static_cast<int>(BandHighestHz / BinWidth + 0.5);
 static_assert(FirstBin == 3 && LastBin == TBandFilter::PassedBins - 1);
 constexpr double GuardBins = 2.5; // a key tone's own Hann main lobe and offset
@@ -46,7 +48,7 @@ struct TWindow {
 } // namespace
 
 bool SpectrumCheckRejects(std::span<const std::int16_t> samples, char key,
-                          const TBlockToneSums &sums) {
+                          const TBlockToneSums &sums, bool subAudible) {
     const auto [lowIndex, highIndex] = KeyToneIndices(key);
     static const TWindow window;
     TBlockValues windowed;
@@ -59,7 +61,7 @@ bool SpectrumCheckRejects(std::span<const std::int16_t> samples, char key,
     const double lowBin = ToneFrequencies[lowIndex] / BinWidth;
     const double highBin = ToneFrequencies[highIndex] / BinWidth;
     double other = 0.0, near = 0.0, own = 0.0, band = 0.0;
-    for (int k = FirstBin; k <= LastBin; ++k) {
+    for (int k = subAudible ? FirstAudibleBin : FirstBin; k <= LastBin; ++k) {
         const double power = re[k] * re[k] + im[k] * im[k];
         band += power;
         const double distance = std::min(std::abs(k - lowBin), std::abs(k - highBin));

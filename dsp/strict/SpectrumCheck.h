@@ -18,6 +18,7 @@
 // tone, nothing within 258 Hz of either tone within 7 dB of the stronger, and each tone 12 dB
 // above the other tones of its group.
 // samples are the 1024 processed samples of a window in which the detector found key, sums the
-// detector's correlation sums of them, which give the key's tone powers.
+// detector's correlation sums of them, which give the key's tone powers. With subAudible (a
+// radio's sub-audible tone sounds, TSubAudibleTone) the band starts at 375 Hz instead.
 bool SpectrumCheckRejects(std::span<const std::int16_t> samples, char key,
-                          const TBlockToneSums &sums);
+                          const TBlockToneSums &sums, bool subAudible = false);

@@ -26,21 +26,24 @@ void TStrictMode::AnalyzeBlock(const TStrictBlock &block) {
     PreviousRaw = block.Raw;
     const std::int32_t acrossPeak = Handler.Process(across, block.Agc, AcrossBlocks);
     if (end > BlockSamples) { // the first block has no window before it
+        SubAudible.Feed(across);
         AnalyzeWindow({AcrossBlocks, AcrossBlocksBefore, end - BlockSamples - Hop, acrossPeak});
         AcrossBlocksBefore = AcrossBlocks;
     }
     // The newest block is itself a window; the block before it is the window two hops back.
+    SubAudible.Feed(block.Raw);
     AnalyzeWindow({block.Current, block.Previous, end - BlockSamples, block.Peak});
 }
 
 void TStrictMode::ClearHistory() {
     PreviousRaw.fill(0);
     AcrossBlocksBefore.fill(0);
+    SubAudible.Clear();
 }
 
 void TStrictMode::AnalyzeWindow(const TWindow &window) {
-    const TWindowVerdict verdict =
-        JudgeWindow(window.Samples, window.Before, Chain.Debouncer, Chain.ToneSums);
+    const TWindowVerdict verdict = JudgeWindow(window.Samples, window.Before, Chain.Debouncer,
+                                               SubAudible.Sounding(), Chain.ToneSums);
     TBlockReport &block = Chain.Report;
     block.Detected = verdict.Detected;
     if (QuietWindows <= StampAfterWindows) {

@@ -11,6 +11,7 @@
 #include "dsp/ToneBank.h"
 #include "dsp/Transcript.h"
 #include "dsp/strict/KeyConfirm.h"
+#include "dsp/strict/SubAudibleTone.h"
 
 #include <cstdint>
 
@@ -68,5 +69,6 @@ class TStrictMode {
     TBlockSamples AcrossBlocksBefore{}; // the same window one block earlier
     std::int32_t QuietWindows = 0;      // windows since the last written key
     TKeyConfirm Confirm;                // each key checked in the recorded signal
+    TSubAudibleTone SubAudible;         // a radio's sub-audible tone under the windows
     int SkippedWindows = 0;             // empty windows skipped since the candidate was seen
 };

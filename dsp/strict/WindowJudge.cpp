@@ -10,9 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 TWindowVerdict JudgeWindow(const TBlockSamples &samples, const TBlockSamples &before,
-                           const TKeyDebouncer &debouncer, TBlockToneSums &sums) {
+                           const TKeyDebouncer &debouncer, bool subAudible, TBlockToneSums &sums) {
     sums = TToneBank::Shared().Sums(samples);
     const std::array<double, 8> levels = ToneLevels(sums);
     TWindowVerdict verdict;
@@ -24,7 +25,11 @@ TWindowVerdict JudgeWindow(const TBlockSamples &samples, const TBlockSamples &be
     if (!IsKeyCharacter(candidate)) {
         return verdict;
     }
-    bool refused = SpectrumCheckRejects(samples, candidate, sums);
+    // A key's column tone lies from 12 dB below its row tone to 8 dB above it, in every window.
+    const auto [low, high] = KeyToneIndices(candidate);
+    const auto amplitude = [&](int t) { return std::hypot(sums.S[t], sums.C[t]); };
+    bool refused = !TwistAccepted(amplitude(low), amplitude(high)) ||
+                   SpectrumCheckRejects(samples, candidate, sums, subAudible);
     if (!refused && debouncer.WouldWrite(candidate)) {
         static_assert(CheckedSamples == 2 * BlockSamples);
         std::array<std::int16_t, CheckedSamples> span;

@@ -14,7 +14,8 @@ struct TWindowVerdict {
 };
 
 // Judges the processed samples of a window, before being the 1024 processed samples just before
-// them; the frequency check runs only on a key that debouncer would write now. sums := the
-// window's tone sums.
+// them; the frequency check runs only on a key that debouncer would write now; subAudible: a
+// radio's sub-audible tone sounds under the window (TSubAudibleTone). sums := the window's tone
+// sums.
 TWindowVerdict JudgeWindow(const TBlockSamples &samples, const TBlockSamples &before,
-                           const TKeyDebouncer &debouncer, TBlockToneSums &sums);
+                           const TKeyDebouncer &debouncer, bool subAudible, TBlockToneSums &sums);

@@ -223,3 +223,62 @@ TEST(StrictModeTest, WindowsSeeWhatTheFaithfulChainSeesAndChecksOnlyTurnKeysInto
     EXPECT_GT(rejected, 0);
     EXPECT_EQ(strictHost.Levels, faithfulHost.Levels);
 }
+
+TEST(StrictModeTest, TakesTheTwistAReceiverTakesInEveryWindow) {
+    // The column tone from 12 dB below the row tone to 8 dB above it, as the window's tone sums
+    // read the two (within a decibel of the truth: at -13 dB two keys of sixteen still pass).
+    struct TCase {
+        double TwistDb;
+        bool Written;
+    };
+    for (const TCase c : {TCase{-11, true}, TCase{-14, false}, TCase{7, true}, TCase{9, false}}) {
+        SCOPED_TRACE(c.TwistDb);
+        const TSignal signal =
+            KeySequence(AllKeys, 0.08, 0.08, {.Amplitude = 4000, .TwistDb = c.TwistDb});
+        EXPECT_EQ(DecodeKeys(signal, false, true), c.Written ? AllKeys : "");
+    }
+}
+
+TEST(StrictModeTest, KeysUnderARadiosSubAudibleToneAreWrittenAndUnderAGlidingOneNot) {
+    // A radio's CTCSS tone 12 dB above each key tone, sounding from 0.3 s before the keys; a
+    // voice's pitch as loud, gliding up and down, leaves the guard refusing the keys.
+    const double keyAmplitude = 4000, lowAmplitude = 4000 * Db(12);
+    const auto under = [&](const TSignal &low) {
+        TSignal signal = Pause(0.3);
+        Append(signal, KeySequence(AllKeys, 0.05, 0.05, {.Amplitude = keyAmplitude}));
+        Mix(signal, low);
+        return DecodeKeys(signal, false, true);
+    };
+    for (const double hz : {67.0, 100.0, 151.4, 254.1}) {
+        SCOPED_TRACE(hz);
+        EXPECT_EQ(under(Tone(hz, lowAmplitude, 2.0)), AllKeys);
+    }
+    TSignal gliding;
+    for (int i = 0; i < 40; ++i) {
+        Append(gliding, Tone(150 + 10 * (i % 10), lowAmplitude, 0.05));
+    }
+    EXPECT_EQ(under(gliding), "");
+}
+
+TEST(StrictModeTest, WritesNoKeyItsOwnMeasurementContradicts) {
+    // What the windows take for key 6, refused on the measurement of its tones: a note and its
+    // octave, both within 2.5 % of the key's tones; the key at -47 dBFS; each written by the
+    // faithful mode.
+    struct TCase {
+        const char *What;
+        TSignal Signal;
+    };
+    const double quiet = 32768 * Db(-47);
+    const TCase cases[] = {
+        {"a note and its octave", TonePair(770 * 0.98, 2 * 770 * 0.98, 8000, 8000, 0.4)},
+        {"at -47 dBFS", TonePair(770, 1477, quiet, quiet, 0.1)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TSignal signal = Pause(0.1);
+        Append(signal, c.Signal);
+        Append(signal, Pause(0.2));
+        EXPECT_NE(DecodeKeys(signal, false, false), "");
+        EXPECT_EQ(DecodeKeys(signal, false, true), "");
+    }
+}

@@ -1,0 +1,76 @@
+// A radio's sub-audible tone told from the low notes of speech and music.
+#include "dsp/strict/SubAudibleTone.h"
+
+#include "dsp/Block.h"
+#include "tests/support/DtmfSynth.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Feeds the windows of signal (1024 samples every 512) and tells whether the tone sounds after
+// the last of them.
+bool SoundsAfter(const TSignal &signal) {
+    const TPcm pcm = ToPcm(signal);
+    TSubAudibleTone tone;
+    for (std::size_t at = 0; at + BlockSamples <= pcm.size(); at += BlockSamples / 2) {
+        tone.Feed(std::span<const std::int16_t>(pcm.data() + at, BlockSamples));
+    }
+    return tone.Sounding();
+}
+
+} // namespace
+
+TEST(SubAudibleToneTest, OnlyASteadyToneAloneBelow375HzIsOne) {
+    struct TCase {
+        const char *What;
+        std::function<TSignal()> Make;
+        bool Sounds;
+    };
+    const TCase cases[] = {
+        {"67 Hz", [] { return Tone(67, 3000, 0.5); }, true},
+        {"151.4 Hz", [] { return Tone(151.4, 3000, 0.5); }, true},
+        {"254.1 Hz", [] { return Tone(254.1, 3000, 0.5); }, true},
+        {"254.1 Hz under a key",
+         [] {
+             TSignal s = Tone(254.1, 3000, 0.5);
+             Mix(s, Key('5', 0.4));
+             return s;
+         },
+         true},
+        {"too short: 150 ms", [] { return Tone(100, 3000, 0.15); }, false},
+        {"a bass note with its harmonics",
+         [] {
+             TSignal s = Tone(110, 3000, 0.5);
+             Mix(s, Tone(220, 1500, 0.5));
+             Mix(s, Tone(330, 1000, 0.5));
+             return s;
+         },
+         false},
+        {"a voice's pitch gliding",
+         [] {
+             TSignal s;
+             for (int i = 0; i < 10; ++i) {
+                 Append(s, Tone(150 + 10 * i, 3000, 0.05));
+             }
+             return s;
+         },
+         false},
+        {"a tone swelling by 10 dB in 0.5 s",
+         [] {
+             TSignal s = Tone(100, 3000, 0.5);
+             for (std::size_t i = 0; i < s.size(); ++i) {
+                 s[i] *= 1.0 + 2.16 * static_cast<double>(i) / static_cast<double>(s.size());
+             }
+             return s;
+         },
+         false},
+        {"silence", [] { return Pause(0.5); }, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(SoundsAfter(c.Make()), c.Sounds);
+    }
+}
