@@ -46,16 +46,17 @@ bool EndsInsideALine(int fd, const std::string &path) {
     off_t size = 0;
     if (!Regular(fd, &size) || size == 0)
         return false;
+    // The descriptor only writes; the same file, opened again, is read.
     const int reader = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (reader < 0)
         return false;
     struct stat held = {}, read = {};
     char last = '\n';
-    if (fstat(fd, &held) == 0 && fstat(reader, &read) == 0 && held.st_ino == read.st_ino &&
-        held.st_dev == read.st_dev && pread(reader, &last, 1, size - 1) != 1)
-        last = '\n';
+    const bool same = fstat(fd, &held) == 0 && fstat(reader, &read) == 0 &&
+                      held.st_ino == read.st_ino && held.st_dev == read.st_dev;
+    const bool inside = same && pread(reader, &last, 1, size - 1) == 1 && last != '\n';
     close(reader);
-    return last != '\n';
+    return inside;
 }
 
 ssize_t SystemWrite(int fd, const void *data, size_t bytes) { return ::write(fd, data, bytes); }
