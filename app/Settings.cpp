@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 
 #include "app/TXMain.h"
+#include "capture/DeviceList.h"
 #include "capture/PublicConst.h"
 
 #include <cctype>
@@ -76,13 +77,6 @@ const char TSETTINGSFORM[] = R"(object SettingsForm: TSettingsForm
 end
 )";
 
-const std::string UnsupportedDevice = "Unsupported Device"; // an entry's name for such a device
-const std::string NumberSeparator = " : ";                  // between an entry's number and name
-
-std::string Entry(std::int32_t number, const std::string &name) {
-    return std::to_string(number) + NumberSeparator + name;
-}
-
 } // namespace
 
 std::string WithoutDeviceNumber(const std::string &text) {
@@ -91,10 +85,6 @@ std::string WithoutDeviceNumber(const std::string &text) {
         ++digits;
     std::size_t prefix = (digits == 0 ? 1 : digits) + 1;
     return prefix < text.size() ? text.substr(prefix) : std::string();
-}
-
-std::string DeviceName(const WAVEINCAPSA &caps) {
-    return std::string(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
 }
 
 TSettingsForm::TSettingsForm() : TForm("TSettingsForm", TSETTINGSFORM) {}
@@ -115,26 +105,19 @@ void TSettingsForm::FillDeviceList(bool Enumerate) {
     MainTaviForm->ClearHistory();
     FillWaveFormat();
     if (Enumerate) {
-        const auto count = static_cast<std::int32_t>(waveInGetNumDevs());
+        const std::vector<std::string> entries = DeviceEntries(WaveFormat);
+        const auto count = static_cast<std::int32_t>(entries.size());
         if (WaveInDeviceIndex > count - 1)
             WaveInDeviceIndex = 0;
         if (WaveInDeviceIndex < 0)
             WaveInDeviceIndex = 0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const auto device = static_cast<UINT>(i);
-            std::string name = UnsupportedDevice;
-            WAVEINCAPSA caps{};
-            if (waveInGetDevCapsA(device, &caps, sizeof caps) == MMSYSERR_NOERROR &&
-                waveInOpen(nullptr, device, &WaveFormat, 0, 0, WAVE_FORMAT_QUERY) ==
-                    MMSYSERR_NOERROR)
-                name = DeviceName(caps);
-            CbWaveInDevice->Items.Add(Entry(i, name));
-        }
+        for (const std::string &entry : entries)
+            CbWaveInDevice->Items.Add(entry);
         CbWaveInDevice->SetItemIndex(WaveInDeviceIndex);
     }
     SelectedName = WithoutDeviceNumber(CbWaveInDevice->Text());
     // An unsupported entry, whatever its number, keeps the device in use.
-    if (SelectedName != WithoutDeviceNumber(Entry(0, UnsupportedDevice)))
+    if (SelectedName != WithoutDeviceNumber(DeviceEntry(0, UnsupportedDevice)))
         WaveInDeviceIndex = CbWaveInDevice->ItemIndex();
     MainTaviForm->StatusBar->Panels[0].SetText(" In" + SelectedName);
 }

@@ -52,5 +52,3 @@ extern TSettingsForm *SettingsForm; // the device window, from its creation to e
 // The text of a device entry without its number: the leading digits (at least one character)
 // and the character after them are dropped; a text of two characters or fewer gives "".
 std::string WithoutDeviceNumber(const std::string &text);
-// A device's name as its entry shows it: szPname up to its first NUL, at most 32 characters.
-std::string DeviceName(const WAVEINCAPSA &caps);

@@ -4,6 +4,7 @@
 // signal; poll also watches standard output for a reader that has gone.
 #include "cli/LiveInput.h"
 
+#include "capture/DeviceList.h"
 #include "capture/mmErrMsg.h"
 #include "cli/SoundInput.h"
 #include "platform/text/QuotedName.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr WAVEFORMATEX LiveFormat{WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
-const std::string Unsupported = "Unsupported Device";
-const std::string EntrySeparator = " : ";
 
 int WakePipe[2] = {-1, -1};                   // read end, write end; both non-blocking
 volatile std::sig_atomic_t StopRequested = 0; // SIGINT or SIGTERM came
@@ -53,8 +52,8 @@ void InstallWakeUps() {
 }
 
 std::string EntryName(const std::string &entry) {
-    const std::size_t at = entry.find(EntrySeparator);
-    return at == std::string::npos ? entry : entry.substr(at + EntrySeparator.size());
+    const std::size_t at = entry.find(DeviceNumberSeparator);
+    return at == std::string::npos ? entry : entry.substr(at + DeviceNumberSeparator.size());
 }
 
 std::string Lower(std::string text) {
@@ -65,19 +64,7 @@ std::string Lower(std::string text) {
 
 } // namespace
 
-std::vector<std::string> LiveDeviceEntries() {
-    std::vector<std::string> entries;
-    const UINT count = waveInGetNumDevs();
-    for (UINT device = 0; device < count; ++device) {
-        std::string name = Unsupported;
-        WAVEINCAPSA caps{};
-        if (waveInGetDevCapsA(device, &caps, sizeof caps) == MMSYSERR_NOERROR &&
-            waveInOpen(nullptr, device, &LiveFormat, 0, 0, WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR)
-            name.assign(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
-        entries.push_back(std::to_string(device) + EntrySeparator + name);
-    }
-    return entries;
-}
+std::vector<std::string> LiveDeviceEntries() { return DeviceEntries(LiveFormat); }
 
 UINT ChooseLiveDevice(const std::string &choice, const std::vector<std::string> &entries) {
     if (entries.empty())
@@ -90,7 +77,7 @@ UINT ChooseLiveDevice(const std::string &choice, const std::vector<std::string> 
         if (choice.size() > 9 || device >= entries.size())
             throw TInputError("no capture device " + choice + " (devices 0 to " +
                               std::to_string(entries.size() - 1) + ": see --list-devices)");
-        if (EntryName(entries[device]) == Unsupported)
+        if (EntryName(entries[device]) == UnsupportedDevice)
             throw TInputError("capture device " + std::to_string(device) +
                               " cannot record 48000 Hz mono 16-bit");
         return static_cast<UINT>(device);
@@ -98,7 +85,7 @@ UINT ChooseLiveDevice(const std::string &choice, const std::vector<std::string> 
     std::vector<UINT> fits;
     for (UINT device = 0; device < entries.size(); ++device) {
         const std::string name = EntryName(entries[device]);
-        if (name == Unsupported)
+        if (name == UnsupportedDevice)
             continue;
         if (name == choice)
             return device;

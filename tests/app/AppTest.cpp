@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/TXMain.h"
 #include "app/TranscriptLog.h"
+#include "capture/DeviceList.h"
 #include "capture/PublicConst.h"
 #include "platform/toolkit/Dialogs.h"
 #include "platform/wavein/ScriptedDriver.h"
