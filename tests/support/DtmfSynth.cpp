@@ -63,6 +63,17 @@ TSignal KeySequence(std::string_view keys, double toneSeconds, double pauseSecon
     return s;
 }
 
+TSignal KeyBursts(double toneSeconds) {
+    const std::string_view keys = "123A456B789C*0#D";
+    TSignal s;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        Append(s, Pause(0.1 + 0.0007 * static_cast<double>(i * 7 % 16)));
+        Append(s, Key(keys[i], toneSeconds));
+    }
+    Append(s, Pause(0.2));
+    return s;
+}
+
 void Append(TSignal &signal, const TSignal &more) {
     signal.insert(signal.end(), more.begin(), more.end());
 }

@@ -41,6 +41,9 @@ TSignal Pause(double seconds);
 // Each key for toneSeconds followed by pauseSeconds of silence.
 TSignal KeySequence(std::string_view keys, double toneSeconds, double pauseSeconds,
                     const TKeyShape &shape = {});
+// Every key of "123A456B789C*0#D" for toneSeconds, each after a pause of its own (0.1 s and a
+// little more), so that the keys fall on every position within a block; then 0.2 s of silence.
+TSignal KeyBursts(double toneSeconds);
 // Appends more at the end of signal.
 void Append(TSignal &signal, const TSignal &more);
 // Adds other to signal sample by sample from the start; signal grows if other is longer.

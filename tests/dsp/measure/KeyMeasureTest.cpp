@@ -14,20 +14,6 @@
 
 namespace {
 
-const std::string AllKeys = "123A456B789C*0#D";
-
-// Every key as a tone of the given length after its own pause, so that the keys fall on every
-// position within a window.
-TSignal Bursts(double ms) {
-    TSignal s;
-    for (std::size_t i = 0; i < AllKeys.size(); ++i) {
-        Append(s, Pause(0.1 + 0.0007 * static_cast<double>(i * 7 % 16)));
-        Append(s, Key(AllKeys[i], ms / 1000));
-    }
-    Append(s, Pause(0.2));
-    return s;
-}
-
 // The signal through an engine and the measurement, then silence until every key is measured.
 std::vector<TKeyMeasurement> Measured(const TSignal &signal, bool strict) {
     TMemoHost host;
@@ -68,7 +54,7 @@ TEST(KeyMeasureTest, EveryKeyStrictModeWritesLasts20MsAsMeasured) {
                            {20.5, 0, 16}, {21, 0, 16}, {22, 16, 16},  {25, 16, 16}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Ms);
-        const std::vector<TKeyMeasurement> keys = Measured(Bursts(c.Ms), true);
+        const std::vector<TKeyMeasurement> keys = Measured(KeyBursts(c.Ms / 1000), true);
         EXPECT_GE(keys.size(), c.AtLeast);
         EXPECT_LE(keys.size(), c.AtMost);
         for (const TKeyMeasurement &m : keys) {

@@ -16,18 +16,6 @@ namespace {
 
 const std::string AllKeys = "123A456B789C*0#D";
 
-// Every key as a tone of the given length, each after its own pause so that the keys fall on
-// every position within a window.
-TSignal Bursts(double ms) {
-    TSignal s;
-    for (std::size_t i = 0; i < AllKeys.size(); ++i) {
-        Append(s, Pause(0.1 + 0.0007 * static_cast<double>(i * 7 % 16)));
-        Append(s, Key(AllKeys[i], ms / 1000));
-    }
-    Append(s, Pause(0.2));
-    return s;
-}
-
 // The key with its tones interrupted: on, off for offMs, on again.
 TSignal Interrupted(char key, double firstMs, double offMs, double secondMs) {
     TSignal s = Pause(0.1);
@@ -68,7 +56,7 @@ TEST(StrictWindowsTest, BurstsShorterThan20MsAreRefusedAnd25MsAccepted) {
     const TCase cases[] = {{5, false}, {10, false}, {15, false}, {25, true}, {40, true}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Ms);
-        EXPECT_EQ(DecodeKeys(Bursts(c.Ms), false, true), c.Written ? AllKeys : "");
+        EXPECT_EQ(DecodeKeys(KeyBursts(c.Ms / 1000), false, true), c.Written ? AllKeys : "");
     }
 }
 
@@ -189,7 +177,7 @@ TEST(StrictWindowsTest, TwoWindowsPerBlockHalfABlockApart) {
     TMemoHost host;
     TDecodingEngine engine(host);
     engine.SetStrict(true);
-    const std::vector<TBlockSamples> blocks = ToBlocks(ToPcm(Bursts(60)));
+    const std::vector<TBlockSamples> blocks = ToBlocks(ToPcm(KeyBursts(0.06)));
     engine.ProcessBlock(AsBuffer(blocks[0]));
     ASSERT_EQ(engine.LastBlock().WindowCount, 1) << "no window reaches before the first block";
     EXPECT_EQ(engine.LastBlock().Windows[0].Start, 0);
