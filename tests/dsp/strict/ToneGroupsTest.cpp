@@ -1,5 +1,6 @@
 // The key found by its groups where the ranking of all eight tones finds none: each tone 10 dB
-// above the rest of its group, with the twist strict mode takes there.
+// above the rest of its group, with the twist strict mode takes there; and a rival tone within a
+// margin of the key's own in either group.
 #include "dsp/strict/ToneGroups.h"
 
 #include <gtest/gtest.h>
@@ -38,5 +39,22 @@ TEST(ToneGroupsTest, KeyByGroupsWantsEachToneTenDbAboveTheRestOfItsGroup) {
         std::array<double, 8> levels = {0.01, 1.0, 0.01, 0.01, 0.01, 1.0, 0.01, 0.01};
         levels[c.Other] = std::pow(10.0, c.OtherDb / 20);
         EXPECT_EQ(KeyByGroups(levels), c.Key);
+    }
+}
+
+TEST(ToneGroupsTest, RivalWithinTheMarginInEitherGroup) {
+    std::array<double, 8> powers;
+    powers.fill(0.001);
+    powers[1] = 1; // key 5: row 770 Hz
+    powers[5] = 4; //        column 1336 Hz
+    EXPECT_FALSE(RivalInGroups(powers, '5', GroupMargin));
+    for (const int rival : {0, 2, 3, 4, 6, 7}) {
+        const double own = rival < 4 ? powers[1] : powers[5];
+        std::array<double, 8> p = powers;
+        p[rival] = 0.99 * GroupMargin * own;
+        EXPECT_FALSE(RivalInGroups(p, '5', GroupMargin)) << rival;
+        p[rival] = GroupMargin * own;
+        EXPECT_TRUE(RivalInGroups(p, '5', GroupMargin)) << rival;
+        EXPECT_FALSE(RivalInGroups(p, '5', 1.01 * GroupMargin)) << rival;
     }
 }
