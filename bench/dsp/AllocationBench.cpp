@@ -1,7 +1,7 @@
 // Heap allocations per block while a key sounds: the engine in the faithful and
 // the strict mode, and the per-key measurement beside the strict engine, each on
 // a key held for ten seconds (one key over it in the middle), counted by a
-// replaced operator new after the key has been written.
+// replaced operator new after the key has been written; and what an engine takes.
 #include "dsp/DecodingEngine.h"
 #include "dsp/measure/KeyMeasure.h"
 
@@ -89,5 +89,24 @@ void StrictHeldKeyMeasured(benchmark::State &state) { Held(state, true, true); }
 BENCHMARK(FaithfulHeldKey)->Iterations(2000);
 BENCHMARK(StrictHeldKey)->Iterations(2000);
 BENCHMARK(StrictHeldKeyMeasured)->Iterations(2000);
+
+// The heap an engine takes when it is made, in faithful mode (strict:0) and with strict mode
+// turned on (strict:1): a faithful engine takes nothing of strict mode.
+void EngineHeap(benchmark::State &state) {
+    TMemoHost host;
+    long bytes = 0, processed = 0;
+    for (auto _ : state) {
+        Bytes = 0;
+        {
+            TDecodingEngine engine(host);
+            engine.SetStrict(state.range(0) != 0);
+            benchmark::DoNotOptimize(engine.Strict());
+        }
+        bytes += Bytes;
+        ++processed;
+    }
+    state.counters["bytes"] = static_cast<double>(bytes) / processed;
+}
+BENCHMARK(EngineHeap)->ArgName("strict")->Arg(0)->Arg(1)->Iterations(20);
 
 } // namespace
