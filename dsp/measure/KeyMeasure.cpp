@@ -4,7 +4,6 @@
 // always still in the history, however long other keys sound.
 #include "dsp/measure/KeyMeasure.h"
 
-#include "dsp/ToneDetector.h"
 #include "dsp/measure/Constants.h"
 #include "dsp/measure/ToneMeasure.h"
 
@@ -36,8 +35,7 @@ std::span<const TKeyMeasurement> TKeyMeasure::Feed(const TBlockSamples &recorded
     HandOutEnded();
     for (int k = 0; k < report.KeyCount; ++k) {
         const TWrittenKey &key = report.Keys[k];
-        const auto [low, high] = KeyToneIndices(key.Key);
-        TFollowed f{key.Key, TKeyTrack(ToneFrequencies[low], ToneFrequencies[high], Scratch), 1};
+        TFollowed f{key.Key, TKeyTrack(key.Key, Scratch), 1};
         const std::int64_t to = History.End() - key.SamplesSinceStretch;
         if (!f.Track.Begin(History, to - key.StretchLength, to)) {
             // The engine wrote the key, but its two tones never stood out together.

@@ -5,6 +5,7 @@
 // are where it crosses half its level beside them.
 #pragma once
 
+#include "dsp/ToneDetector.h"
 #include "dsp/measure/Constants.h"
 #include "dsp/measure/SampleHistory.h"
 
@@ -32,6 +33,10 @@ class TKeyTrack {
     // Follows the tones lowHz and highHz, working in scratch (which must outlive the track).
     TKeyTrack(double lowHz, double highHz, TTrackScratch &scratch)
         : Hz{lowHz, highHz}, Scratch(&scratch) {}
+    // Follows the two tones of key, working in scratch.
+    TKeyTrack(char key, TTrackScratch &scratch)
+        : TKeyTrack(ToneFrequencies[KeyToneIndices(key).first],
+                    ToneFrequencies[KeyToneIndices(key).second], scratch) {}
 
     // Finds the tones sounding together in samples from..to and looks back to where they began;
     // false when they never sound together there, standing out of the floor.

@@ -41,23 +41,18 @@ void TKeyConfirm::Record(std::span<const std::int16_t> samples) {
     }
 }
 
-TKeyTrack TKeyConfirm::TrackOf(char key) {
-    const auto [low, high] = KeyToneIndices(key);
-    return TKeyTrack(ToneFrequencies[low], ToneFrequencies[high], Scratch);
-}
-
 std::optional<TKeyConfirm::TInHand> &TKeyConfirm::LastWrittenOf(char key) {
     const auto [low, high] = KeyToneIndices(key);
     return LastWritten[static_cast<std::size_t>(4 * low + high - 4)];
 }
 
 std::optional<TConfirmedKey> TKeyConfirm::Confirm(char key, std::int64_t from, std::int64_t to) {
-    return Consider({{key, from, to}, TrackOf(key), false});
+    return Consider({{key, from, to}, TKeyTrack(key, Scratch), false});
 }
 
 std::optional<TConfirmedKey> TKeyConfirm::ConfirmSeenOnce(char key, std::int64_t from,
                                                           std::int64_t to) {
-    return Consider({{key, from, to}, TrackOf(key), true});
+    return Consider({{key, from, to}, TKeyTrack(key, Scratch), true});
 }
 
 std::optional<TConfirmedKey> TKeyConfirm::Consider(TInHand candidate) {

@@ -62,9 +62,6 @@ class TKeyConfirm {
     // The last written key of the same key character as key.
     std::optional<TInHand> &LastWrittenOf(char key);
 
-    // The tones of key, followed in the scratch.
-    TKeyTrack TrackOf(char key);
-
     TTrackScratch Scratch;       // where every track works
     TSampleHistory History;      // the recent recorded samples
     std::optional<TInHand> Held; // a key waiting for its tones to last 20 ms
