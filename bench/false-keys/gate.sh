@@ -25,14 +25,14 @@ export SOX_OPTS=-V1
 
 # the counts to hold (today's figures, each with a small margin)
 FALSE_MUSIC=33
-FALSE_SPEECH=24
+FALSE_SPEECH=12
 KEPT_SPEECH=$((3 * 4 * 48 - 38))
-KEPT_MUSIC=$((3 * 4 * 48 - 13))
+KEPT_MUSIC=$((3 * 4 * 48 - 15))
 EXTRA=2
 RADIO_FALSE=0
 KEPT_CTCSS=$((4 * 48 - 2))
 KEPT_CNR4=60
-OUTSIDE=70
+OUTSIDE=66
 
 units="colobot prompts-en espeak-ng-fi"
 stamp=$(cat "$here/gate.sh" "$here/units.sh" "$here/keys.sh" "$here/radio.py" "$here/music.sh" | cksum)

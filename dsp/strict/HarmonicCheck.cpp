@@ -24,12 +24,19 @@ constexpr double HighestPitch = 400.0;
 constexpr double ResolvedBins = 3.0; // a pitch's harmonics this far from the tones are seen
 constexpr double PitchFit = 0.01;    // both tones within 1 % of harmonics of the pitch
 constexpr double NeighbourRatio = 0.0630957344480193; // 10^-1.2: 12 dB below, in power
-constexpr int FilterSteps = 7;                        // filters at -3.5 .. +3.5 % of each tone
+// Tones that are harmonics of one pitch to 0.2 %, as a voice's are and a key's by chance only:
+// their neighbours count from 20 dB below, where they stand 9 dB above the spectrum halfway to
+// the next harmonics (a voice's harmonics are peaks; a codec's noise beside a key is flat).
+constexpr double ExactFit = 0.002;
+constexpr double ExactNeighbourRatio = 0.01;
+constexpr double AboveFloorRatio = 8.0;
+constexpr int FilterSteps = 7; // filters at -3.5 .. +3.5 % of each tone
 constexpr double FilterStep = 0.005;
 constexpr int FiltersPerTone = 2 * FilterSteps + 1;
-constexpr int MostPitches = 24;  // pitches tried for any key: column tone / 100 Hz at most
-constexpr int Probes = 3;        // where a harmonic is looked for: -1, 0 and +1 %
-constexpr int SpotsPerPitch = 4; // the harmonics below and above each tone
+constexpr int MostPitches = 24;           // pitches tried for any key: column tone / 100 Hz at most
+constexpr int Probes = 3;                 // where a harmonic is looked for: -1, 0 and +1 %
+constexpr int ProbesPerSpot = Probes + 2; // and halfway to the harmonics either side
+constexpr int SpotsPerPitch = 4;          // the harmonics below and above each tone
 
 struct TTone {
     double Hz;    // where it peaks
@@ -47,6 +54,8 @@ TTone PeakOf(const double *power, double nominal) {
 // A pitch both tones are harmonics of, and its harmonics beside them.
 struct TPitch {
     int Spots = 0;                                 // harmonics looked for
+    bool Exact = false;                            // both tones within ExactFit of harmonics
+    double Pitch = 0;                              // the pitch
     std::array<double, SpotsPerPitch> Hz{};        // where
     std::array<double, SpotsPerPitch> TonePower{}; // the power of the key tone beside each
 };
@@ -82,6 +91,8 @@ bool HarmonicCheckRejects(std::span<const std::int16_t> samples, char key) {
         }
         TPitch &p = pitches[pitchCount];
         p.Spots = 0;
+        p.Exact = std::fabs(m * pitch - low.Hz) <= ExactFit * low.Hz;
+        p.Pitch = pitch;
         const auto spot = [&](int k, double tonePower) {
             const double at = k * pitch;
             if (at >= BandLowestHz && at <= BandHighestHz) {
@@ -103,13 +114,15 @@ bool HarmonicCheckRejects(std::span<const std::int16_t> samples, char key) {
         }
     }
 
-    std::array<double, MostPitches * SpotsPerPitch * Probes> probeHz, probePower;
+    std::array<double, MostPitches * SpotsPerPitch * ProbesPerSpot> probeHz, probePower;
     int probes = 0;
     for (int i = 0; i < pitchCount; ++i) {
         for (int s = 0; s < pitches[i].Spots; ++s) {
             for (int j = -1; j <= 1; ++j) {
                 probeHz[probes++] = pitches[i].Hz[s] * (1.0 + 0.01 * j);
             }
+            probeHz[probes++] = pitches[i].Hz[s] - pitches[i].Pitch / 2;
+            probeHz[probes++] = pitches[i].Hz[s] + pitches[i].Pitch / 2;
         }
     }
     GoertzelPowers(x.data(), length, probeHz.data(), probes, probePower.data());
@@ -117,8 +130,13 @@ bool HarmonicCheckRejects(std::span<const std::int16_t> samples, char key) {
     for (int i = 0; i < pitchCount; ++i) {
         const TPitch &p = pitches[i];
         int sounding = 0;
-        for (int s = 0; s < p.Spots; ++s, at += Probes) {
-            if (*std::max_element(at, at + Probes) >= NeighbourRatio * p.TonePower[s]) {
+        for (int s = 0; s < p.Spots; ++s, at += ProbesPerSpot) {
+            const double harmonic = *std::max_element(at, at + Probes);
+            const bool sounds =
+                p.Exact ? harmonic >= ExactNeighbourRatio * p.TonePower[s] &&
+                              harmonic >= AboveFloorRatio * 0.5 * (at[Probes] + at[Probes + 1])
+                        : harmonic >= NeighbourRatio * p.TonePower[s];
+            if (sounds) {
                 ++sounding;
             }
         }

@@ -50,9 +50,9 @@ TEST(HarmonicCheckTest, RefusesTwoHarmonicsOfAVoiceOnlyWhenTheirNeighboursSoundT
          2,
          6,
          true},
-        {"neighbours 14 dB below",
+        {"neighbours 24 dB below",
          122.4,
-         {{6, -14}, {7, 0}, {8, -14}, {11, -14}, {12, 0}, {13, -14}},
+         {{6, -24}, {7, 0}, {8, -24}, {11, -24}, {12, 0}, {13, -24}},
          2,
          6,
          false},
@@ -86,4 +86,25 @@ TEST(HarmonicCheckTest, RefusesTwoHarmonicsOfAVoiceOnlyWhenTheirNeighboursSoundT
         const TPcm samples = Vowel(c.PitchHz, c.Harmonics);
         EXPECT_EQ(HarmonicCheckRejects(samples, KeyTable[c.Low * 8 + c.High]), c.Rejected);
     }
+}
+
+TEST(HarmonicCheckTest, NeighboursOfAVoicesHarmonicsCountFrom20DbBelowWhereTheyStandOut) {
+    // 154 Hz: harmonics 5 and 8 lie on 770 Hz and 1.9 % over 1209 Hz (the key 4). A voice's
+    // harmonics are exact multiples of its pitch; so their neighbours count from 20 dB below, if
+    // they stand 9 dB above the spectrum halfway to the next harmonics (as a voice's do, and a
+    // codec's noise beside a key does not).
+    const std::vector<THarmonic> voice = {{4, -16}, {5, 0}, {6, -16}, {7, -16}, {8, 0}, {9, -16}};
+    EXPECT_TRUE(HarmonicCheckRejects(Vowel(154, voice), '4'));
+    EXPECT_FALSE(HarmonicCheckRejects(
+        Vowel(154, {{4, -24}, {5, 0}, {6, -24}, {7, -24}, {8, 0}, {9, -24}}), '4'));
+    // The same neighbours in a spectrum as full between them (tones halfway, 2 dB under them).
+    TSignal dense = Pause(2 * BlockSeconds);
+    const TPcm harmonics = Vowel(154, voice);
+    for (std::size_t i = 0; i < harmonics.size(); ++i) {
+        dense[i] = harmonics[i];
+    }
+    for (const double k : {3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5}) {
+        Mix(dense, Tone(k * 154.0, 8000 * std::pow(10.0, -18.0 / 20.0), 2 * BlockSeconds, k));
+    }
+    EXPECT_FALSE(HarmonicCheckRejects(ToPcm(dense), '4'));
 }
