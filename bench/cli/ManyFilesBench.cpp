@@ -2,8 +2,8 @@
 // in groups between noise) with --jobs 1, 2, 4 and the default (every usable
 // processor), faithful and strict; and a ten-minute stereo call with
 // --each-channel against one channel alone. Counters: "files_per_s",
-// "x_realtime" (audio seconds per second) and "max_rss_mb", the resident memory
-// of the whole run.
+// "x_realtime" (audio seconds per second), "max_rss_mb", the resident memory of
+// the whole run, and "cpu_ms_per_file", the processor time it took per file.
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/ProcessRun.h"
 
@@ -30,9 +30,10 @@ constexpr double FileSeconds = 120;
 constexpr double CallSeconds = 600;
 constexpr int TelephoneRate = 8000;
 
-// Exit status and peak resident memory (kB) of one run, its output thrown away.
+// Exit status, processor time and peak resident memory of one run, its output thrown away.
 struct TRun {
     int Status = -1;
+    double CpuSeconds = 0; // user and system time of all its threads
     long MaxRssKb = 0;
 };
 
@@ -52,6 +53,10 @@ TRun RunQuietly(const std::vector<std::string> &args) {
         wait4(pid, &status, 0, &usage);
         run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.MaxRssKb = usage.ru_maxrss;
+        const auto seconds = [](const timeval &t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        };
+        run.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
     posix_spawn_file_actions_destroy(&actions);
     return run;
@@ -130,6 +135,7 @@ const TMaterial &Material() {
 void Measure(benchmark::State &state, const std::vector<std::string> &args, double audioSeconds,
              int files) {
     long maxRss = 0;
+    double cpu = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const TRun run = RunQuietly(args);
@@ -140,12 +146,16 @@ void Measure(benchmark::State &state, const std::vector<std::string> &args, doub
         }
         state.SetIterationTime(took.count());
         maxRss = std::max(maxRss, run.MaxRssKb);
+        cpu += run.CpuSeconds;
     }
     state.counters["files_per_s"] =
         benchmark::Counter(files, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["x_realtime"] =
         benchmark::Counter(audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["max_rss_mb"] = static_cast<double>(maxRss) / 1024.0;
+    // Processor time per file: it stays put as jobs are added when each job has a processor.
+    state.counters["cpu_ms_per_file"] =
+        1000.0 * cpu / static_cast<double>(state.iterations()) / files;
 }
 
 // Arguments: strict (0 or 1), jobs (0: the default, every usable processor).
