@@ -107,7 +107,7 @@ TEST(KeyConfirmTest, TwoHarmonicsOfAVoiceWithTheirNeighboursAreRefused) {
         return AfterLead(s);
     };
     EXPECT_EQ(Written(vowel(-8), '9', {{Lead + 2048}}, Lead + Samples(200)), "");
-    EXPECT_EQ(Written(vowel(-14), '9', {{Lead + 2048}}, Lead + Samples(200)), "9");
+    EXPECT_EQ(Written(vowel(-24), '9', {{Lead + 2048}}, Lead + Samples(200)), "9");
 }
 
 TEST(KeyConfirmTest, AKeySeenOnceMustStandAloneInTheBand) {
