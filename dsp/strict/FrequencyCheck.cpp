@@ -11,8 +11,8 @@
 #include "dsp/measure/Constants.h"
 #include "dsp/measure/FilterPeak.h"
 #include "dsp/measure/Goertzel.h"
+#include "dsp/measure/HannWindow.h"
 #include "dsp/measure/ToneEnvelope.h"
-#include "dsp/measure/Window.h"
 
 #include <algorithm>
 #include <array>

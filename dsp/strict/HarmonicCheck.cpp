@@ -10,7 +10,7 @@
 #include "dsp/measure/Constants.h"
 #include "dsp/measure/FilterPeak.h"
 #include "dsp/measure/Goertzel.h"
-#include "dsp/measure/Window.h"
+#include "dsp/measure/HannWindow.h"
 
 #include <algorithm>
 #include <array>

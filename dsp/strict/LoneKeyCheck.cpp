@@ -8,8 +8,8 @@
 #include "dsp/ToneDetector.h"
 #include "dsp/measure/Constants.h"
 #include "dsp/measure/Goertzel.h"
+#include "dsp/measure/HannWindow.h"
 #include "dsp/measure/ToneMeasure.h"
-#include "dsp/measure/Window.h"
 #include "dsp/strict/ToneGroups.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "dsp/Block.h"
 #include "dsp/ToneDetector.h"
 #include "dsp/measure/Constants.h"
-#include "dsp/measure/Window.h"
+#include "dsp/measure/HannWindow.h"
 #include "dsp/strict/ToneGroups.h"
 
 #include <algorithm>

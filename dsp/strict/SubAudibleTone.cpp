@@ -5,7 +5,7 @@
 
 #include "dsp/Block.h"
 #include "dsp/measure/Goertzel.h"
-#include "dsp/measure/Window.h"
+#include "dsp/measure/HannWindow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The centred window turns a unit vector a step at a time rather than taking
 // a cosine for every point.
-#include "dsp/measure/Window.h"
+#include "dsp/measure/HannWindow.h"
 
 #include "dsp/Block.h"
 
