@@ -36,10 +36,11 @@ struct TWork {
     TOrderedOutput Ordered;   // standard output in the inputs' order
 };
 
-// Decodes the input called name, at place in the order; returns a read problem, or "".
-std::string DecodeInput(TWork &work, const std::string &name, std::size_t place) {
+// Decodes the input, at place in the order; returns a read problem, or "".
+std::string DecodeInput(TWork &work, const TInputName &named, std::size_t place) {
+    const std::string &name = named.Name;
     const TDecodeOptions &options = work.Options;
-    const bool raw = name == "-";
+    const bool raw = named.StandardInput;
     const auto input =
         raw ? TSoundInput::OpenRaw(STDIN_FILENO, options.Rate, options.Channels, options.Channel)
             : TSoundInput::OpenFile(name, options.Channel);
@@ -89,7 +90,7 @@ std::string DecodeInput(TWork &work, const std::string &name, std::size_t place)
 // Takes inputs and decodes them until none is left.
 void Work(TWork &work) {
     for (;;) {
-        std::string name;
+        TInputName name;
         std::size_t place = 0;
         std::string listProblem;
         {

@@ -22,13 +22,15 @@ TInputList::TInputList(std::vector<std::string> names, const std::string &list)
     List = &ListFile;
 }
 
-std::optional<std::string> TInputList::Next() {
-    if (NextName < Names.size())
-        return Names[NextName++];
+std::optional<TInputName> TInputList::Next() {
+    if (NextName < Names.size()) {
+        const std::string &name = Names[NextName++];
+        return TInputName{name, name == "-"};
+    }
     std::string line;
     while (List != nullptr && std::getline(*List, line)) {
         if (!line.empty())
-            return line;
+            return TInputName{line, false};
     }
     if (List != nullptr && List->bad()) {
         throw TInputError("error reading the list " + (ListName == "-"

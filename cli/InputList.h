@@ -8,15 +8,21 @@
 #include <string>
 #include <vector>
 
+// An input as named.
+struct TInputName {
+    std::string Name;   // as given
+    bool StandardInput; // "-" on the command line: raw PCM on standard input
+};
+
 class TInputList {
   public:
     // The names, then the lines of list ("-": standard input; "": none). Throws TInputError
     // when the list cannot be opened.
     TInputList(std::vector<std::string> names, const std::string &list);
 
-    // The next input's name, or nullopt after the last. Empty lines of the list are passed over.
-    // Throws TInputError when the list cannot be read on.
-    std::optional<std::string> Next();
+    // The next input, or nullopt after the last. Every line of the list is a file's path ("-"
+    // too); empty lines are passed over. Throws TInputError when the list cannot be read on.
+    std::optional<TInputName> Next();
 
   private:
     std::vector<std::string> Names; // from the command line

@@ -73,6 +73,11 @@ TEST(DecodeJobsTest, EachFileLabelledInTheOrderGivenAndABrokenOneNamedOnStandard
         ASSERT_EQ(errors.size(), 1u) << r.Err;
         EXPECT_EQ(errors[0].rfind("ombrel-decode: cannot read " + b + ": ", 0), 0u) << r.Err;
     }
+    // In a list, "-" is a file of that name, not standard input.
+    const TProcessResult dash = Decode({"--files-from", "-"}, "-\n" + a + "\n");
+    EXPECT_EQ(dash.ExitCode, 1);
+    EXPECT_EQ(std::regex_replace(dash.Out, stamp, " : T"), a + ":>123 : T\n" + a + ":>\n");
+    EXPECT_EQ(dash.Err.rfind("ombrel-decode: cannot read -: ", 0), 0u) << dash.Err;
     // All read: status 0.
     const TProcessResult good = Decode({a, c});
     EXPECT_EQ(good.ExitCode, 0) << good.Err;
