@@ -108,7 +108,8 @@ class TFileInput : public TSoundInput {
         std::string openError;
         {
             const std::lock_guard lock(Opening);
-            File.reset(sf_open(path.c_str(), SFM_READ, &info));
+            // libsndfile reads standard input for "-"; here that is a file of that name.
+            File.reset(sf_open(path == "-" ? "./-" : path.c_str(), SFM_READ, &info));
             if (File == nullptr)
                 openError = sf_strerror(nullptr);
         }

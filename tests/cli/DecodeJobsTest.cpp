@@ -73,11 +73,18 @@ TEST(DecodeJobsTest, EachFileLabelledInTheOrderGivenAndABrokenOneNamedOnStandard
         ASSERT_EQ(errors.size(), 1u) << r.Err;
         EXPECT_EQ(errors[0].rfind("ombrel-decode: cannot read " + b + ": ", 0), 0u) << r.Err;
     }
-    // In a list, "-" is a file of that name, not standard input.
+    // In a list, "-" is a file of that name, not standard input: here one that is not there, and
+    // one that is.
     const TProcessResult dash = Decode({"--files-from", "-"}, "-\n" + a + "\n");
     EXPECT_EQ(dash.ExitCode, 1);
     EXPECT_EQ(std::regex_replace(dash.Out, stamp, " : T"), a + ":>123 : T\n" + a + ":>\n");
     EXPECT_EQ(dash.Err.rfind("ombrel-decode: cannot read -: ", 0), 0u) << dash.Err;
+    WriteWav(dir.File("-"), ToPcm(KeySequence("9", 0.1, 0.1)), 48000);
+    const TProcessResult named =
+        RunProcess({"/bin/sh", "-c",
+                    "cd " + dir.Path + " && printf -- '-\\n' | " + Decoder + " --files-from -"});
+    EXPECT_EQ(named.ExitCode, 0) << named.Err;
+    EXPECT_EQ(std::regex_replace(named.Out, stamp, " : T"), "-:>9 : T\n-:>\n");
     // All read: status 0.
     const TProcessResult good = Decode({a, c});
     EXPECT_EQ(good.ExitCode, 0) << good.Err;
