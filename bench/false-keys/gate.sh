@@ -37,9 +37,11 @@ OUTSIDE=66
 units="colobot prompts-en espeak-ng-fi"
 stamp=$(cat "$here/gate.sh" "$here/units.sh" "$here/keys.sh" "$here/radio.py" "$here/music.sh" | cksum)
 if [ "$(cat "$out/stamp" 2>/dev/null)" != "$stamp" ]; then
-  if ! need sox libsox-fmt-base espeak-ng python3-numpy colobot-common-sounds asterisk-core-sounds-en-wav; then
-    exit 77 # not root, and the packages are missing: nothing to judge
-  fi
+  status=0
+  need sox libsox-fmt-base espeak-ng python3-numpy colobot-common-sounds asterisk-core-sounds-en-wav ||
+    status=$?
+  [ $status -ne 2 ] || exit 77 # not root, and the packages are missing: nothing to judge
+  [ $status -eq 0 ] || exit 1
   rm -rf "$out"/* && mkdir -p "$out/src" "$out/music" "$out/speech" "$out/talk" "$out/radio"
   make_unit() {
     set -euo pipefail
