@@ -63,10 +63,10 @@ class TDecodingEngine {
     TBlockSamples Previous{};                // processed samples of the block before the newest
     TBlockSamples Current{};                 // processed samples of the newest block
     TBlockSamples Raw{};                     // recorded samples, kept from block to block
-    TBlockHandler Handler;                   // the filter and the scaling
     TKeyDebouncer Debouncer;                 // CandidateKey, RepeatCount, ChangeCount
     TTranscript Transcript;                  // keys, stamps and QuietBlocks
     TBlockReport Report;                     // what the last block did
     TBlockToneSums ToneSumsOfBlock{};        // S and C of the eight tones, last analysed
+    TBlockHandler Handler;                   // filter and scaling (after the small state: faster)
     std::unique_ptr<TStrictMode> StrictMode; // strict mode, while it is on
 };
