@@ -104,12 +104,17 @@ def outside(k):
     if not all(f in k for f in ("low_dev_pct", "high_dev_pct", "twist_db")):
         return True
     return max(abs(k["low_dev_pct"]), abs(k["high_dev_pct"])) > 2.5 or not -12 <= k["twist_db"] <= 8
-print(sys.argv[1], "".join(k["key"] for k in keys) or "-", sum(map(outside, keys)))' "$1"
+print(sys.argv[1], "".join(k["key"] for k in keys) or "-", sum(map(outside, keys)))' "$1" >"$2"
 }
 export -f judge
+# Each file's line goes to a file of its own, joined in order afterwards: lines that parallel
+# workers write into one file can land inside each other.
 results=$out/results
+rm -rf "$results.d" && mkdir "$results.d"
 find "$out/music" "$out/speech" "$out/talk" "$out/radio" -name '*.wav' | LC_ALL=C sort |
-  xargs -P "$(nproc | awk '{ print $1 < 8 ? $1 : 8 }')" -I{} bash -c 'judge {}' >"$results"
+  awk '{ printf "%06d %s\n", NR, $0 }' |
+  xargs -P "$(nproc | awk '{ print $1 < 8 ? $1 : 8 }')" -I{} bash -c 'judge "${1#* }" "$0/${1%% *}"' "$results.d" {}
+cat "$results.d"/* >"$results"
 
 status=0
 check() { # what, figure, relation, limit
