@@ -46,14 +46,14 @@ if [ "$(cat "$out/stamp" 2>/dev/null)" != "$stamp" ]; then
   make_unit() {
     set -euo pipefail
     . "$here/units.sh"
-    local u=$1 kind tmp total length i offset rms gain
+    local u=$1 kind tmp total length i offset rms
     kind=$(unit_kind "$u")
     unit_source "$u" "$out/src/$u.all.wav"
     sox -D "$out/src/$u.all.wav" "$out/src/$u.wav" trim 0 1800 && rm "$out/src/$u.all.wav" "$out/src/$u.all.m20.wav"
     cp "$out/src/$u.wav" "$out/$kind/$u.clean.wav"
     tmp=$(mktemp -d)
     sox -D "$out/src/$u.wav" -r 8000 "$tmp/n.wav"
-    sox -D "$tmp/n.wav" -C 0 "$tmp/c.amr-nb" && sox -D "$tmp/c.amr-nb" -e signed -b 16 "$out/$kind/$u.amr.wav"
+    to_amr "$tmp/n.wav" "$out/$kind/$u.amr.wav" "$tmp"
     # keys 10 dB over stretches at a fifth, two fifths, ... of the unit
     . "$here/keys.sh"
     keyfile "$tmp/keys.wav" 50 0.3162
@@ -62,13 +62,8 @@ if [ "$(cat "$out/stamp" 2>/dev/null)" != "$stamp" ]; then
     if [ "$u" = prompts-en ] || [ "$u" = colobot ]; then
       for i in 1 2 3 4; do
         offset=$(awk -v t="$total" -v i=$i 'BEGIN { printf "%.3f", t * i / 5 }')
-        sox -D "$tmp/n.wav" "$tmp/s.wav" trim "$offset" "$length"
-        rms=$(sox -V3 "$tmp/s.wav" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
-        gain=$(awk -v r="$rms" 'BEGIN { printf "%.6f", 0.3162 / 2 / r * 10 ^ (-10 / 20) }')
-        sox -D -m -v 1 "$tmp/keys.wav" -v "$gain" "$tmp/s.wav" "$tmp/mix.wav" trim 0 "$length"
-        sox -D "$tmp/mix.wav" -r 48000 "$out/talk/$kind-$i.clean.wav"
-        sox -D "$tmp/mix.wav" "$tmp/c.gsm" && sox -D "$tmp/c.gsm" -e signed -b 16 "$out/talk/$kind-$i.gsm.wav"
-        sox -D "$tmp/mix.wav" -C 0 "$tmp/c.amr-nb" && sox -D "$tmp/c.amr-nb" -e signed -b 16 "$out/talk/$kind-$i.amr.wav"
+        rms=$(talk_stretch "$tmp/n.wav" "$offset" "$length" "$tmp")
+        talk_mix "$tmp" "$length" "$rms" 10 "$out/talk/$kind-$i"
       done
     fi
     rm -rf "$tmp"
@@ -76,20 +71,18 @@ if [ "$(cat "$out/stamp" 2>/dev/null)" != "$stamp" ]; then
   export -f make_unit
   export out here
   printf '%s\n' $units | xargs -P 4 -I{} bash -c 'make_unit {}'
-  keyfile "$out/radio/keys.wav" 50 0.3162
-  sox -D -n -r 8000 -c 1 -b 16 "$out/radio/quiet.wav" trim 0 60
+  jobs=$out/radio/jobs
+  radio_inputs "$out/radio" 60
   sox -D "$out/src/prompts-en.wav" -r 8000 "$out/radio/in-speech.wav" trim 60 90
-  radio=(/usr/bin/python3 "$here/radio.py")
-  {
-    for f in 67.0 100.0 151.4 233.6; do
-      echo "$out/radio/keys.wav $out/radio/ctcss-$f.wav --cnr 25 --ctcss $f --ctcss-db 12 --ref 0.1581 --seed 1"
-    done
-    echo "$out/radio/keys.wav $out/radio/cnr4-1.wav --cnr 4 --seed 101"
-    echo "$out/radio/keys.wav $out/radio/cnr4-3.wav --cnr 4 --seed 103"
-    echo "$out/radio/quiet.wav $out/radio/false-open.wav --no-carrier --seed 301"
-    echo "$out/radio/quiet.wav $out/radio/false-ctcss.wav --cnr 4 --ctcss 77.0 --ctcss-db 8 --ref 0.1581 --seed 501"
-    echo "$out/radio/in-speech.wav $out/radio/false-speech.wav --cnr 8 --ctcss 100.0 --ctcss-db 8 --ref 0.1581 --seed 701"
-  } | xargs -P 4 -L 1 "${radio[@]}"
+  for f in 67.0 100.0 151.4 233.6; do
+    radio_job "$out/radio/keys.wav" "$out/radio/ctcss-$f.wav" --cnr 25 --ctcss $f --ctcss-db 12 --ref $RADIO_REF --seed 1
+  done
+  radio_job "$out/radio/keys.wav" "$out/radio/cnr4-1.wav" --cnr 4 --seed 101
+  radio_job "$out/radio/keys.wav" "$out/radio/cnr4-3.wav" --cnr 4 --seed 103
+  radio_job "$out/radio/quiet.wav" "$out/radio/false-open.wav" --no-carrier --seed 301
+  radio_job "$out/radio/quiet.wav" "$out/radio/false-ctcss.wav" --cnr 4 --ctcss 77.0 --ctcss-db 8 --ref $RADIO_REF --seed 501
+  radio_job "$out/radio/in-speech.wav" "$out/radio/false-speech.wav" --cnr 8 --ctcss 100.0 --ctcss-db 8 --ref $RADIO_REF --seed 701
+  radio_run 4
   rm -f "$out/radio/keys.wav" "$out/radio/quiet.wav" "$out/radio/in-speech.wav"
   echo "$stamp" >"$out/stamp"
 fi

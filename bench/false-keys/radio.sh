@@ -16,36 +16,31 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:?usage: radio.sh DIR}
 . "$here/install.sh"
-. "$here/keys.sh"
+. "$here/units.sh"
 need python3-numpy sox
 mkdir -p "$out/radio/tune" "$out/radio/held"
 tones=(67.0 71.9 77.0 82.5 88.5 94.8 100.0 107.2 114.8 123.0 131.8 141.3 151.4 162.2 173.8 186.2 203.5 218.1 233.6 254.1)
-keyfile "$out/radio/keys.wav" 50 0.3162
-sox -D -n -r 8000 -c 1 -b 16 "$out/radio/quiet.wav" trim 0 120
-ref=0.1581 # each key tone's amplitude in keys.wav
-
 jobs=$out/radio/jobs
-: >"$jobs"
-job() { echo "/usr/bin/python3 $here/radio.py $*" >>"$jobs"; }
+radio_inputs "$out/radio" 120
 for ((i = 0; i < ${#tones[@]}; i++)); do
   half=tune; [ $((i % 2)) -eq 1 ] && half=held
   f=${tones[i]}
   for db in 8 12; do
-    job "$out/radio/keys.wav" "$out/radio/$half/keys-ctcss-$f-$db-unf.wav" --cnr 25 --ctcss $f --ctcss-db $db --ref $ref --seed $i
-    job "$out/radio/keys.wav" "$out/radio/$half/keys-ctcss-$f-$db-flt.wav" --cnr 25 --ctcss $f --ctcss-db $db --ref $ref --seed $i --filter
+    radio_job "$out/radio/keys.wav" "$out/radio/$half/keys-ctcss-$f-$db-unf.wav" --cnr 25 --ctcss $f --ctcss-db $db --ref $RADIO_REF --seed $i
+    radio_job "$out/radio/keys.wav" "$out/radio/$half/keys-ctcss-$f-$db-flt.wav" --cnr 25 --ctcss $f --ctcss-db $db --ref $RADIO_REF --seed $i --filter
   done
 done
 for s in 1 2 3 4 5 6; do
   half=tune; [ $((s % 2)) -eq 0 ] && half=held
   f=${tones[$((2 * s + (s % 2 == 0 ? -1 : 0)))]}
   for cnr in 25 12 8 6 4; do
-    job "$out/radio/keys.wav" "$out/radio/$half/keys-cnr-$cnr-$s.wav" --cnr $cnr --seed $((100 + s))
-    job "$out/radio/keys.wav" "$out/radio/$half/keys-cnr-$cnr-$s-$f.wav" --cnr $cnr --seed $((200 + s)) --ctcss $f --ctcss-db 8 --ref $ref
+    radio_job "$out/radio/keys.wav" "$out/radio/$half/keys-cnr-$cnr-$s.wav" --cnr $cnr --seed $((100 + s))
+    radio_job "$out/radio/keys.wav" "$out/radio/$half/keys-cnr-$cnr-$s-$f.wav" --cnr $cnr --seed $((200 + s)) --ctcss $f --ctcss-db 8 --ref $RADIO_REF
   done
-  job "$out/radio/quiet.wav" "$out/radio/$half/noise-open-$s.wav" --no-carrier --seed $((300 + s))
-  job "$out/radio/quiet.wav" "$out/radio/$half/noise-open-quiet-$s.wav" --no-carrier --volume -20 --seed $((400 + s))
-  job "$out/radio/quiet.wav" "$out/radio/$half/noise-ctcss-4-$s.wav" --cnr 4 --ctcss $f --ctcss-db 8 --ref $ref --seed $((500 + s))
-  job "$out/radio/quiet.wav" "$out/radio/$half/noise-ctcss-8-$s.wav" --cnr 8 --ctcss $f --ctcss-db 8 --ref $ref --seed $((600 + s))
+  radio_job "$out/radio/quiet.wav" "$out/radio/$half/noise-open-$s.wav" --no-carrier --seed $((300 + s))
+  radio_job "$out/radio/quiet.wav" "$out/radio/$half/noise-open-quiet-$s.wav" --no-carrier --volume -20 --seed $((400 + s))
+  radio_job "$out/radio/quiet.wav" "$out/radio/$half/noise-ctcss-4-$s.wav" --cnr 4 --ctcss $f --ctcss-db 8 --ref $RADIO_REF --seed $((500 + s))
+  radio_job "$out/radio/quiet.wav" "$out/radio/$half/noise-ctcss-8-$s.wav" --cnr 8 --ctcss $f --ctcss-db 8 --ref $RADIO_REF --seed $((600 + s))
 done
 for half in tune held; do
   i=0 h=0
@@ -55,9 +50,9 @@ for half in tune held; do
     sox -D "$out/src/$u.m20.wav" -r 8000 "$out/radio/$half/in-$u.wav" trim 0 90
     f=${tones[$((2 * (i % 10) + h))]}
     cnr=25; [ $((i % 2)) -eq 1 ] && cnr=8
-    job "$out/radio/$half/in-$u.wav" "$out/radio/$half/speech-$u.wav" --cnr $cnr --ctcss $f --ctcss-db 8 --ref $ref --seed $((700 + i))
+    radio_job "$out/radio/$half/in-$u.wav" "$out/radio/$half/speech-$u.wav" --cnr $cnr --ctcss $f --ctcss-db 8 --ref $RADIO_REF --seed $((700 + i))
     i=$((i + 1))
   done
 done
-xargs -P "${JOBS:-8}" -I{} sh -c '{}' <"$jobs"
-rm -f "$out"/radio/*/in-*.wav "$jobs"
+radio_run "${JOBS:-8}"
+rm -f "$out"/radio/*/in-*.wav

@@ -1,5 +1,6 @@
-# Sourced by corpus.sh and gate.sh: how each unit of split.txt is made, and the paths and talk-down
-# files made from it. Expects $here (this folder) and $out (the corpus folder).
+# Sourced by corpus.sh, radio.sh and gate.sh: how each unit of split.txt is made, the paths and
+# talk-down files made from it, and the receiver's runs. Expects $here (this folder) and $out (the
+# corpus folder).
 S48="-r 48000 -c 1 -b 16 -e signed"
 
 unit_kind() { awk -v u="$1" '!/^#/ && $3 == u { print $2 }' "$here/split.txt"; }
@@ -114,6 +115,44 @@ unit_source() {
   rm -rf "$tmp"
 }
 
+# to_gsm IN OUT TMP, to_amr IN OUT TMP: IN (8 kHz) through GSM 06.10 or AMR-NB 4.75 kbit/s, back
+# to 16-bit linear in OUT (TMP holds the coded file)
+to_gsm() { sox -D "$1" "$3/c.gsm" && sox -D "$3/c.gsm" -e signed -b 16 "$2"; }
+to_amr() { sox -D "$1" -C 0 "$3/c.amr-nb" && sox -D "$3/c.amr-nb" -e signed -b 16 "$2"; }
+
+# talk_stretch SRC OFFSET LENGTH TMP: LENGTH s of SRC (8 kHz) from OFFSET into TMP/s.wav; prints
+# the stretch's RMS amplitude
+talk_stretch() {
+  sox -D "$1" "$4/s.wav" trim "$2" "$3"
+  sox -V3 "$4/s.wav" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }'
+}
+
+# talk_mix TMP LENGTH RMS DB F: the keys of TMP/keys.wav (keyfile's, peak 0.3162) over the stretch
+# TMP/s.wav of RMS amplitude RMS, set DB dB below them, LENGTH s: F.clean.wav (48 kHz), F.gsm.wav
+# and F.amr.wav
+talk_mix() {
+  local tmp=$1 length=$2 rms=$3 db=$4 f=$5 gain
+  gain=$(awk -v p=0.3162 -v r="$rms" -v d="$db" 'BEGIN { printf "%.6f", p / 2 / r * 10 ^ (-d / 20) }')
+  sox -D -m -v 1 "$tmp/keys.wav" -v "$gain" "$tmp/s.wav" "$tmp/mix.wav" trim 0 "$length"
+  sox -D "$tmp/mix.wav" -r 48000 "$f.clean.wav"
+  to_gsm "$tmp/mix.wav" "$f.gsm.wav" "$tmp"
+  to_amr "$tmp/mix.wav" "$f.amr.wav" "$tmp"
+}
+
+# The receiver's material (radio.py): radio_inputs DIR SECONDS writes DIR/keys.wav (keys.sh's 48
+# keys, each tone of amplitude $RADIO_REF) and DIR/quiet.wav (SECONDS s of silence, 8 kHz) and starts
+# the list $jobs; radio_job IN OUT OPTION... adds a run of radio.py to it; radio_run N makes them, N at
+# a time, and removes the list
+RADIO_REF=0.1581
+radio_inputs() {
+  . "$here/keys.sh"
+  keyfile "$1/keys.wav" 50 0.3162
+  sox -D -n -r 8000 -c 1 -b 16 "$1/quiet.wav" trim 0 "$2"
+  : >"$jobs"
+}
+radio_job() { echo "/usr/bin/python3 $here/radio.py $*" >>"$jobs"; }
+radio_run() { xargs -P "$1" -I{} sh -c '{}' <"$jobs" && rm -f "$jobs"; }
+
 # unit_paths UNIT KIND: both levels of the unit, each through the four paths
 unit_paths() {
   local u=$1 kind=$2 tmp level f src
@@ -125,8 +164,8 @@ unit_paths() {
     cp "$src" "$f.clean.wav"
     sox -D "$src" -r 8000 "$tmp/n.wav"
     sox -D "$tmp/n.wav" -e mu-law "$tmp/c.wav" && sox -D "$tmp/c.wav" -e signed -b 16 "$f.ulaw.wav"
-    sox -D "$tmp/n.wav" "$tmp/c.gsm" && sox -D "$tmp/c.gsm" -e signed -b 16 "$f.gsm.wav"
-    sox -D "$tmp/n.wav" -C 0 "$tmp/c.amr-nb" && sox -D "$tmp/c.amr-nb" -e signed -b 16 "$f.amr.wav"
+    to_gsm "$tmp/n.wav" "$f.gsm.wav" "$tmp"
+    to_amr "$tmp/n.wav" "$f.amr.wav" "$tmp"
   done
   rm -rf "$tmp"
 }
@@ -134,11 +173,10 @@ unit_paths() {
 # unit_talk_down UNIT KIND: the 48 keys of talk-down.sh over stretches of the unit (3 for speech,
 # 12 for music, spread over it; speech with its pauses shortened to 0.3 s), 10 and 15 dB below
 unit_talk_down() {
-  local u=$1 kind=$2 tmp n length total k=0 offset rms gain db f
+  local u=$1 kind=$2 tmp n length total k=0 offset rms db
   . "$here/keys.sh"
   tmp=$(mktemp -d)
-  local peak=0.3162
-  keyfile "$tmp/keys.wav" 50 $peak
+  keyfile "$tmp/keys.wav" 50 0.3162
   length=$(soxi -D "$tmp/keys.wav")
   if [ "$kind" = speech ]; then
     n=3
@@ -154,16 +192,10 @@ unit_talk_down() {
   for ((i = 0; i < 3 * n && k < n; i++)); do
     [ $i -lt $((3 * k)) ] && continue
     offset=$(awk -v t="$total" -v l="$length" -v i=$i -v n=$((3 * n)) 'BEGIN { printf "%.3f", (t - l) * (i + 0.5) / n }')
-    sox -D "$tmp/src.wav" "$tmp/s.wav" trim "$offset" "$length"
-    rms=$(sox -V3 "$tmp/s.wav" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
+    rms=$(talk_stretch "$tmp/src.wav" "$offset" "$length" "$tmp")
     awk -v r="$rms" 'BEGIN { exit !(r < 0.003) }' && continue
     for db in 10 15; do
-      gain=$(awk -v p=$peak -v r="$rms" -v d=$db 'BEGIN { printf "%.6f", p / 2 / r * 10 ^ (-d / 20) }')
-      sox -D -m -v 1 "$tmp/keys.wav" -v "$gain" "$tmp/s.wav" "$tmp/mix.wav" trim 0 "$length"
-      f=$out/talk/$kind/$u-$k.$db
-      sox -D "$tmp/mix.wav" -r 48000 "$f.clean.wav"
-      sox -D "$tmp/mix.wav" "$tmp/c.gsm" && sox -D "$tmp/c.gsm" -e signed -b 16 "$f.gsm.wav"
-      sox -D "$tmp/mix.wav" -C 0 "$tmp/c.amr-nb" && sox -D "$tmp/c.amr-nb" -e signed -b 16 "$f.amr.wav"
+      talk_mix "$tmp" "$length" "$rms" $db "$out/talk/$kind/$u-$k.$db"
     done
     k=$((k + 1))
   done
