@@ -2,6 +2,7 @@
 // root), a FIFO whose reader sleeps or goes, a file that ends inside a line, a
 // rotation that leaves a new file at the path, and the sync of every line.
 #include "app/TranscriptLog.h"
+#include "tests/app/LogFile.h"
 #include "tests/support/ProcessRun.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,17 +24,19 @@ namespace {
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
-std::string Read(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return "<none>";
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 void Write(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// What standard error says when a line cannot be written for the given reason, and when the log
+// is written again.
+std::string Held(const std::string &path, const std::string &reason) {
+    return "ombrel: cannot write the log " + path + ": " + reason +
+           "; held, tried again at the next line\n";
+}
+
+std::string WrittenAgain(const std::string &path) {
+    return "ombrel: the log " + path + " is written again\n";
 }
 
 // Closes one line of the given text.
@@ -83,7 +85,7 @@ TEST_F(FullDisk, HoldsOnlyWholeLinesThroughAFailureARotationAndTheNextRun) {
         TTranscriptLog log(Path);
         Line(log, "*0002# : 02.01.2027 20:22:31");
         EXPECT_FALSE(log.Written(5s));
-        EXPECT_EQ(Read(Path), Kept) << "a line that did not fit is taken back";
+        EXPECT_EQ(LogText(Path), Kept) << "a line that did not fit is taken back";
         Line(log, "*0003# : 02.01.2027 20:22:38");
         EXPECT_FALSE(log.Written(5s));
         // Rotated away while full; once there is room, both held lines go to the new file whole.
@@ -93,14 +95,11 @@ TEST_F(FullDisk, HoldsOnlyWholeLinesThroughAFailureARotationAndTheNextRun) {
         EXPECT_TRUE(log.Written(5s));
         log.Finish(1s);
     }
-    EXPECT_EQ(Read(Path + ".1"), Kept);
-    EXPECT_EQ(Read(Path), "*0002# : 02.01.2027 20:22:31\n*0003# : 02.01.2027 20:22:38\n"
-                          "4 : 02.01.2027 20:22:45\n");
+    EXPECT_EQ(LogText(Path + ".1"), Kept);
+    EXPECT_EQ(LogText(Path), "*0002# : 02.01.2027 20:22:31\n*0003# : 02.01.2027 20:22:38\n"
+                             "4 : 02.01.2027 20:22:45\n");
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "ombrel: cannot write the log " + Path +
-                       ": No space left on device; held, tried again at the next line\n"
-                       "ombrel: the log " +
-                       Path + " is written again\n");
+    EXPECT_EQ(err, Held(Path, "No space left on device") + WrittenAgain(Path));
 }
 
 TEST_F(FullDisk, HeldLinesAreWrittenWhenTheLogFinishesOrReportedLost) {
@@ -112,7 +111,7 @@ TEST_F(FullDisk, HeldLinesAreWrittenWhenTheLogFinishesOrReportedLost) {
         Free(); // room again, but no next line comes before the window closes
         log.Finish(2s);
     }
-    EXPECT_EQ(Read(Path), Kept + "12 : 02.01.2027 20:22:31\n");
+    EXPECT_EQ(LogText(Path), Kept + "12 : 02.01.2027 20:22:31\n");
     Write(Path, Kept);
     Fill();
     {
@@ -120,7 +119,7 @@ TEST_F(FullDisk, HeldLinesAreWrittenWhenTheLogFinishesOrReportedLost) {
         Line(log, "34 : 02.01.2027 20:23:00");
         log.Finish(300ms);
     }
-    EXPECT_EQ(Read(Path), Kept);
+    EXPECT_EQ(LogText(Path), Kept);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("ombrel: not written to the log " + Path +
                        ", lost: 34 : 02.01.2027 "
@@ -137,7 +136,7 @@ TEST(TranscriptLog, AFileEndingInsideALineGetsALineBreakBeforeTheFirstNewLine) {
         TTranscriptLog log(path);
         Line(log, "*0003# : 02.01.2027 20:22:31");
     }
-    EXPECT_EQ(Read(path), "1 : 02.01.2027 20:22:00\n*0002# : 0\n*0003# : 02.01.2027 20:22:31\n");
+    EXPECT_EQ(LogText(path), "1 : 02.01.2027 20:22:00\n*0002# : 0\n*0003# : 02.01.2027 20:22:31\n");
 }
 
 TEST(TranscriptLog, ARotationThatLeavesANewFileAtThePathIsSeenByItsInode) {
@@ -151,8 +150,8 @@ TEST(TranscriptLog, ARotationThatLeavesANewFileAtThePathIsSeenByItsInode) {
     Write(path, "");
     Line(log, "2 : stamp");
     ASSERT_TRUE(log.Written(5s));
-    EXPECT_EQ(Read(path + ".1"), "1 : stamp\n");
-    EXPECT_EQ(Read(path), "2 : stamp\n");
+    EXPECT_EQ(LogText(path + ".1"), "1 : stamp\n");
+    EXPECT_EQ(LogText(path), "2 : stamp\n");
 }
 
 // The size of each file at each sync, as the log's calls saw them.
@@ -237,10 +236,7 @@ TEST_F(FullFifo, AReaderThatSleepsHoldsTheLinesAndNeverTheWindow) {
     EXPECT_EQ(Drain(), "1 : stamp\n2 : stamp\n");
     log.Finish(1s);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "ombrel: cannot write the log " + Path +
-                       ": Resource temporarily unavailable; held, tried again at the next line\n"
-                       "ombrel: the log " +
-                       Path + " is written again\n");
+    EXPECT_EQ(err, Held(Path, "Resource temporarily unavailable") + WrittenAgain(Path));
 }
 
 TEST_F(FullFifo, AReaderThatHasGoneFailsTheLineWithoutEndingTheProcess) {
@@ -252,10 +248,8 @@ TEST_F(FullFifo, AReaderThatHasGoneFailsTheLineWithoutEndingTheProcess) {
     EXPECT_FALSE(log.Written(5s));
     log.Finish(200ms);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "ombrel: cannot write the log " + Path +
-                       ": Broken pipe; held, tried again at the next line\n"
-                       "ombrel: not written to the log " +
-                       Path + ", lost: 1 : stamp\n");
+    EXPECT_EQ(err, Held(Path, "Broken pipe") + "ombrel: not written to the log " + Path +
+                       ", lost: 1 : stamp\n");
 }
 
 } // namespace
