@@ -4,17 +4,16 @@
 // sound server and a display: see bench/app/measure.sh.
 #include "app/Settings.h"
 #include "app/TXMain.h"
+#include "bench/app/ProcessUse.h"
 #include "tests/support/DtmfSynth.h"
 
 #include <pulse/simple.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,21 +39,6 @@ std::atomic<long> BlocksAtWarmUp{0};           // blocks handled before the firs
 double CpuAtWarmUp = 0;                        // seconds of CPU before the first key
 TClock::time_point WarmedUp;                   // when the first key was played
 int TranscriptLength = 0;                      // characters in the memo at the same moment
-
-long RssKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // The main window, watched: every key that reaches the memo and every block that arrives.
 class TWatchedForm : public TMainTaviForm {

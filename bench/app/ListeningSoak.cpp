@@ -7,12 +7,12 @@
 #include "app/Settings.h"
 #include "app/TXMain.h"
 #include "app/TranscriptLog.h"
+#include "bench/app/ProcessUse.h"
 #include "platform/wavein/ScriptedDriver.h"
 #include "tests/support/DtmfSynth.h"
 #include "tests/support/ProcessRun.h"
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,20 +28,9 @@ constexpr long SlackKiB = 8; // pages rounded at both readings, and the memo's g
 
 // Resident memory once the heap has handed back what it holds free, which would otherwise hide
 // growth: the heap reuses it before it asks the system for more.
-long RssKiB() {
+long TrimmedRssKiB() {
     malloc_trim(0);
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return RssKiB();
 }
 
 // One group's stretch of sound: the keys, then silence up to `blocks` blocks.
@@ -97,7 +86,7 @@ int main(int argc, char **argv) {
     std::size_t fed = 0, groups = 0;
     while (fed < totalBlocks) {
         if (groups == warmUpStretches) {
-            rssStart = RssKiB();
+            rssStart = TrimmedRssKiB();
             textStart = MainTaviForm->Memo1->TextLength();
             cpuStart = CpuSeconds();
         }
@@ -109,7 +98,7 @@ int main(int argc, char **argv) {
         ++groups;
         ScriptedWaveIn().ForgetCalls();
     }
-    const long rssEnd = RssKiB();
+    const long rssEnd = TrimmedRssKiB();
     const int textEnd = MainTaviForm->Memo1->TextLength();
     const double cpu = CpuSeconds() - cpuStart;
     const double wall =
