@@ -8,7 +8,6 @@
 #include "cli/LiveInput.h"
 #include "cli/OutputChoice.h"
 #include "cli/OutputText.h"
-#include "cli/SoundInput.h"
 
 #include <cstdio>
 #include <exception>
@@ -95,9 +94,7 @@ int main(int argc, char **argv) {
         if (!allRead) {
             return 1;
         }
-    } catch (const TInputError &e) {
-        return Fail(e.what(), 1);
-    } catch (const std::exception &e) {
+    } catch (const std::exception &e) { // TInputError among them, worded for the user
         return Fail(e.what(), 1);
     }
     return 0;
