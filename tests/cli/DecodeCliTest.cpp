@@ -250,15 +250,24 @@ std::string WithRate(std::string wav, std::uint32_t rate) {
     return wav;
 }
 
+std::string ReadBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Writes the bytes to the path; returns the path.
+std::string WriteBytes(const std::string &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
 TEST(DecodeCliTest, BadFilesAreReportedAndWhatCameBeforeStays) {
     const TTempDir dir;
     const TPcm pcm = ToPcm(KeySequence("0#", 0.1, 0.1));
     WriteWav(dir.File("keys.wav"), pcm, 48000);
-    std::ifstream whole(dir.File("keys.wav"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(whole)), {});
+    const std::string bytes = ReadBytes(dir.File("keys.wav"));
     const auto write = [&](const std::string &name, const std::string &content) {
-        std::ofstream(dir.File(name), std::ios::binary) << content;
-        return dir.File(name);
+        return WriteBytes(dir.File(name), content);
     };
     const struct {
         std::string Path;
@@ -283,11 +292,6 @@ TEST(DecodeCliTest, BadFilesAreReportedAndWhatCameBeforeStays) {
         EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
         EXPECT_EQ(r.Out.rfind(c.Out, 0), 0u) << c.Path << ": " << r.Out;
     }
-}
-
-std::string ReadBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 // A WAV file's bytes with extra bytes at the end of its data chunk, the lengths updated.
@@ -316,8 +320,7 @@ TEST(DecodeCliTest, ShortWavIsReportedOnEveryPathAfterTheKeys) {
     WriteWav(dir.File("keys.wav"), Interleave(ToPcm(KeySequence("0#", 0.1, 0.1)), 2), 48000, 2);
     const std::string bytes = ReadBytes(dir.File("keys.wav"));
     const auto write = [&](const std::string &name, const std::string &content) {
-        std::ofstream(dir.File(name), std::ios::binary) << content;
-        return dir.File(name);
+        return WriteBytes(dir.File(name), content);
     };
     const struct {
         std::string Path;
