@@ -1,6 +1,7 @@
 // A coarse scan of the windowed spectrum's magnitude in quarter bins of a short
-// stretch, then a golden-section search of the peak on the whole stretch within
-// its main lobe; the amplitude is the peak's magnitude over the window's sum.
+// stretch (its frequencies side by side in the batched Goertzel), then a
+// golden-section search of the peak on the whole stretch within its main lobe;
+// the amplitude is the peak's magnitude over the window's sum.
 #include "dsp/measure/ToneMeasure.h"
 
 #include "dsp/Block.h"
@@ -20,9 +21,12 @@ constexpr double Resolution = 1e-3; // Hz: where the search stops
 // tone elsewhere, where the main-lobe test below no longer tells lobes apart.
 constexpr double SmallestAmplitude = 0.5;
 
+// The magnitude of a Goertzel power, which rounding may leave a little under zero.
+double MagnitudeOf(double power) { return std::sqrt(std::max(0.0, power)); }
+
 // |sum of x[n] e^(-i 2 pi hz n / rate)|.
 double Magnitude(const std::vector<double> &x, double hz) {
-    return std::sqrt(std::max(0.0, GoertzelPower(x, hz)));
+    return MagnitudeOf(GoertzelPower(x, hz));
 }
 
 std::vector<double> Hann(const std::int16_t *x, std::size_t count, double &windowSum) {
@@ -67,11 +71,18 @@ std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t c
     const std::vector<double> scan = Hann(x + (count - scanCount) / 2, scanCount, windowSum);
     const double scanStep = BlockRate / static_cast<double>(scanCount) / 4.0;
     double best = nominalHz, bestMagnitude = -1.0;
+    std::vector<double> scanHz, scanPower;
     for (double hz = lowest; hz <= highest; hz += scanStep) {
-        const double m = Magnitude(scan, hz);
+        scanHz.push_back(hz);
+    }
+    scanPower.resize(scanHz.size());
+    GoertzelPowers(scan.data(), static_cast<int>(scan.size()), scanHz.data(),
+                   static_cast<int>(scanHz.size()), scanPower.data());
+    for (std::size_t k = 0; k < scanHz.size(); ++k) {
+        const double m = MagnitudeOf(scanPower[k]);
         if (m > bestMagnitude) {
             bestMagnitude = m;
-            best = hz;
+            best = scanHz[k];
         }
     }
     // Every search stays inside the band, so that a stretch too short to resolve the tone, or
