@@ -8,7 +8,7 @@
 #   talk/KIND/UNIT-N.DB.PATH.wav     talk-down.sh's 48 keys over stretch N of the unit, DB 10 or 15 dB
 #                                    below them, PATH clean, gsm, amr
 # then radio.sh's receiver material into DIR/radio. UNITS limits the units built (default: all):
-#   bench/false-keys/corpus.sh DIR && bench/false-keys/figures.sh DIR tune
+#   bench/false-keys/corpus.sh DIR && bench/false-keys/figures.py DIR tune
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:?usage: corpus.sh DIR}
