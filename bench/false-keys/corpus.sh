@@ -7,18 +7,26 @@
 #                                    GSM 06.10, AMR-NB 4.75 kbit/s through sox)
 #   talk/KIND/UNIT-N.DB.PATH.wav     talk-down.sh's 48 keys over stretch N of the unit, DB 10 or 15 dB
 #                                    below them, PATH clean, gsm, amr
-# then radio.sh's receiver material into DIR/radio. UNITS limits the units built (default: all):
+# then radio.sh's receiver material into DIR/radio. HALF names the halves of split.txt to build (by
+# default tune and held, with the radio; fresh, the second held-out set, goes into a folder of its
+# own and has no radio); UNITS limits the units built:
 #   bench/false-keys/corpus.sh DIR && bench/false-keys/figures.py DIR tune
+#   bench/false-keys/corpus.sh DIR2 fresh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-out=${1:?usage: corpus.sh DIR}
+out=${1:?usage: corpus.sh DIR [HALF...]}
+shift
+halves=" ${*:-tune held} "
+for h in $halves; do
+  case $h in tune | held | fresh) ;; *) echo "corpus.sh: no half $h in split.txt (tune, held, fresh)" >&2 && exit 2 ;; esac
+done
 mkdir -p "$out"/src "$out"/music "$out"/speech "$out"/talk/music "$out"/talk/speech
 out=$(cd "$out" && pwd)
 . "$here/install.sh"
 . "$here/units.sh"
 jobs=${JOBS:-8}
 export SOX_OPTS=${SOX_OPTS:--V1}
-units=${UNITS:-$(awk '!/^#/ && NF { print $3 }' "$here/split.txt")}
+units=${UNITS:-$(awk -v h="$halves" '!/^#/ && NF && index(h, " " $1 " ") { print $3 }' "$here/split.txt")}
 
 packages=(sox libsox-fmt-base espeak-ng gettext)
 for u in $units; do read -ra p <<<"$(unit_packages "$u")"; packages+=("${p[@]}"); done
@@ -37,7 +45,9 @@ build_unit() {
 }
 export -f build_unit
 printf '%s\n' $units | xargs -P "$jobs" -I{} bash -c 'build_unit {}'
-[ -n "${UNITS:-}" ] || "$here/radio.sh" "$out"
+if [ -z "${UNITS:-}" ]; then
+  case $halves in *" tune "* | *" held "*) "$here/radio.sh" "$out" ;; esac
+fi
 for kind in music speech; do
   awk -v k=$kind '!/^#/ && $2 == k { print $3 }' "$here/split.txt" | while read -r u; do
     if [ -s "$out/src/$u.wav" ]; then

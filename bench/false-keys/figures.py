@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Every figure of the false-key corpus (corpus.sh) for one half of split.txt (tune, held or all),
-faithful against strict, decoded in parallel (at most 8 processes):
+"""Every figure of the false-key corpus (corpus.sh) for one half of split.txt (tune, held, fresh, or
+all: tune and held), faithful against strict, decoded in parallel (at most 8 processes):
   - false keys per hour on music and speech, each path (every key written there is false), and on
     the radio receiver's noise and speech;
   - keys kept of 48 (and extra keys a file) over speech and music 10 and 15 dB below them;
@@ -8,6 +8,7 @@ faithful against strict, decoded in parallel (at most 8 processes):
   - strict keys whose --measure fields lie outside strict mode's limits;
   - the CPU time of both modes over all of it.
    bench/false-keys/figures.py DIR tune [--decode build/dev/cli/ombrel-decode] [--files FILE.tsv]
+   bench/false-keys/figures.py DIR2 fresh      (DIR2 built by corpus.sh DIR2 fresh; no radio there)
 --files writes one line per file (what each mode wrote) for looking into single files."""
 import argparse
 import collections
@@ -25,7 +26,7 @@ TWIST_LIMITS_DB = (-12, 8)   # column tone from 12 dB below the row tone to 8 dB
 
 parser = argparse.ArgumentParser()
 parser.add_argument("dir")
-parser.add_argument("half", choices=["tune", "held", "all"])
+parser.add_argument("half", choices=["tune", "held", "fresh", "all"])
 parser.add_argument("--decode", default="build/dev/cli/ombrel-decode")
 parser.add_argument("--files")
 parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
@@ -90,7 +91,8 @@ def job(task):
 
 def tasks():
     halves = split()
-    wanted = lambda unit: unit in halves and (args.half == "all" or halves[unit][0] == args.half)
+    taken = ("tune", "held") if args.half == "all" else (args.half,)
+    wanted = lambda unit: unit in halves and halves[unit][0] in taken
     out = []
     for kind in ("music", "speech"):
         d = os.path.join(args.dir, kind)

@@ -15,6 +15,11 @@ unit_packages() {
     pushover) echo pushover-data ;;
     xmoto) echo xmoto-data ;;
     openmsx) echo openttd-openmsx timidity freepats ;;
+    freedroidrpg) echo freedroidrpg-data ;;
+    hedgewars | hedgewars-voices) echo hedgewars-data ;;
+    megaglest) echo megaglest-data ;;
+    supertux) echo supertux-data ;;
+    tuxpaint-*) echo tuxpaint-stamps-default ;;
     prompts-en) echo asterisk-core-sounds-en-wav ;;
     prompts-fr) echo asterisk-core-sounds-fr-wav ;;
     espeak-ng-*) echo espeak-ng coreutils ;;
@@ -34,7 +39,27 @@ unit_files() {
     openmsx) ls $g/openttd/baseset/openmsx/*.mid ;;
     prompts-en) find /usr/share/asterisk/sounds/en_US_f_Allison -name '*.wav' | grep -vE '2tone|beep' ;;
     prompts-fr) find /usr/share/asterisk/sounds/fr_CA_f_June -name '*.wav' | grep -vE '2tone|beep' ;;
+    freedroidrpg) ls /usr/share/freedroidrpg/data/sound/music/*.ogg ;;
+    hedgewars) ls $g/hedgewars/Data/Music/*.ogg ;;
+    hedgewars-voices) find $g/hedgewars/Data/Sounds/voices -name '*.ogg' | LC_ALL=C sort | once ;;
+    megaglest) find $g/megaglest -path '*/music/*' -name '*.ogg' ;;
+    supertux) find $g/supertux2/music -name '*.ogg' ;;
+    tuxpaint-*) tuxpaint_descriptions "${1#tuxpaint-}" ;;
   esac | LC_ALL=C sort
+}
+
+# once: of the files named on standard input, those whose content no earlier one had
+once() { tr '\n' '\0' | xargs -0 md5sum | awk '!seen[$1]++ { print substr($0, 35) }'; }
+
+# tuxpaint_descriptions LANG: the spoken names of Tux Paint's stamps (STAMP_desc_LANG.ogg, English
+# without _LANG) in LANG, or, for LANG more, in the languages without a unit of their own; each
+# recording once (the outlined and the filled letters share theirs)
+TUXPAINT_UNITS="ro es ru el fr bg be ca"
+tuxpaint_descriptions() {
+  find /usr/share/tuxpaint/stamps -name '*_desc*.ogg' | LC_ALL=C sort | once |
+    awk -v want="$1" -v own=" $TUXPAINT_UNITS " '{ l = $0; sub(/.*_desc_?/, "", l); sub(/\..*/, "", l)
+      if (l == "") l = "en"
+      if (l == want || (want == "more" && !index(own, " " l " "))) print }'
 }
 
 # text to speak in language L, about WORDS words: the translated messages of the essential
