@@ -24,37 +24,76 @@ constexpr double SmallestAmplitude = 0.5;
 // The magnitude of a Goertzel power, which rounding may leave a little under zero.
 double MagnitudeOf(double power) { return std::sqrt(std::max(0.0, power)); }
 
-// |sum of x[n] e^(-i 2 pi hz n / rate)|.
-double Magnitude(const std::vector<double> &x, double hz) {
-    return MagnitudeOf(GoertzelPower(x, hz));
-}
-
 std::vector<double> Hann(const std::int16_t *x, std::size_t count, double &windowSum) {
     std::vector<double> out(count);
     windowSum = CentredHannWindowed(x, count, out.data());
     return out;
 }
 
+// A golden-section search: the interval lo..hi and its two inner points with their magnitudes.
+struct TSection {
+    double Lo, Hi, A, B, Ma, Mb;
+};
+
+// Narrows the section towards b (or a); returns the new inner point, whose magnitude is yet to
+// be found. The points go where they go whatever the magnitudes.
+double Narrow(TSection &s, bool towardsB) {
+    if (towardsB) {
+        s.Lo = s.A;
+        s.A = s.B;
+        s.Ma = s.Mb;
+        s.B = s.Lo + Golden * (s.Hi - s.Lo);
+        return s.B;
+    }
+    s.Hi = s.B;
+    s.B = s.A;
+    s.Mb = s.Ma;
+    s.A = s.Hi - Golden * (s.Hi - s.Lo);
+    return s.A;
+}
+
+// Steps of the search worked out together: the points of every way the next Ahead comparisons
+// can go, 2^Ahead - 1 of them, go through the samples side by side in one pass.
+constexpr int Ahead = 3;
+constexpr int Ways = (1 << Ahead) - 1;
+
 // The frequency in lo..hi where |X| peaks, for a range with a single peak.
 double PeakBetween(const std::vector<double> &x, double lo, double hi) {
-    double a = hi - Golden * (hi - lo), b = lo + Golden * (hi - lo);
-    double ma = Magnitude(x, a), mb = Magnitude(x, b);
-    while (hi - lo > Resolution) {
-        if (ma < mb) {
-            lo = a;
-            a = b;
-            ma = mb;
-            b = lo + Golden * (hi - lo);
-            mb = Magnitude(x, b);
-        } else {
-            hi = b;
-            b = a;
-            mb = ma;
-            a = hi - Golden * (hi - lo);
-            ma = Magnitude(x, a);
+    const int length = static_cast<int>(x.size());
+    TSection s{lo, hi, hi - Golden * (hi - lo), lo + Golden * (hi - lo), 0.0, 0.0};
+    {
+        const double hz[] = {s.A, s.B};
+        double power[2];
+        GoertzelPowers(x.data(), length, hz, 2, power);
+        s.Ma = MagnitudeOf(power[0]);
+        s.Mb = MagnitudeOf(power[1]);
+    }
+    while (s.Hi - s.Lo > Resolution) {
+        // The points in heap order: after the way to point n, 2n + 1 when the search goes
+        // towards b, 2n + 2 when it goes towards a.
+        TSection way[Ways];
+        double hz[Ways], power[Ways];
+        way[0] = s;
+        hz[0] = Narrow(way[0], s.Ma < s.Mb);
+        for (int n = 0; 2 * n + 2 < Ways; ++n) {
+            for (const bool towardsB : {true, false}) {
+                TSection &next = way[2 * n + (towardsB ? 1 : 2)];
+                next = way[n];
+                hz[2 * n + (towardsB ? 1 : 2)] = Narrow(next, towardsB);
+            }
+        }
+        GoertzelPowers(x.data(), length, hz, Ways, power);
+        // The way the comparisons take, one step at a time as if each point were found alone.
+        for (int n = 0, step = 0; step < Ahead && s.Hi - s.Lo > Resolution; ++step) {
+            const bool towardsB = s.Ma < s.Mb;
+            if (step > 0) {
+                n = 2 * n + (towardsB ? 1 : 2);
+            }
+            Narrow(s, towardsB);
+            (towardsB ? s.Mb : s.Ma) = MagnitudeOf(power[n]);
         }
     }
-    return 0.5 * (lo + hi);
+    return 0.5 * (s.Lo + s.Hi);
 }
 
 } // namespace
@@ -102,10 +141,13 @@ std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t c
     // A tone's peak is the top of a main lobe: two bins either side the window's response has its
     // first zeros. A peak that only rises towards an edge of the band, or a side lobe of a tone
     // outside the band (larger two bins towards it), is no tone of this key.
-    const double magnitude = Magnitude(*measured, hz);
     const double twoBins = 2.0 * BlockRate / static_cast<double>(measured->size());
-    if (!(magnitude > 0.0) || Magnitude(*measured, hz - twoBins) > 0.5 * magnitude ||
-        Magnitude(*measured, hz + twoBins) > 0.5 * magnitude) {
+    const double lobeHz[] = {hz, hz - twoBins, hz + twoBins};
+    double lobePower[3];
+    GoertzelPowers(measured->data(), static_cast<int>(measured->size()), lobeHz, 3, lobePower);
+    const double magnitude = MagnitudeOf(lobePower[0]);
+    if (!(magnitude > 0.0) || MagnitudeOf(lobePower[1]) > 0.5 * magnitude ||
+        MagnitudeOf(lobePower[2]) > 0.5 * magnitude) {
         return std::nullopt;
     }
     const double amplitude = 2.0 * magnitude / windowSum;
