@@ -15,6 +15,7 @@ unit_packages() {
     pushover) echo pushover-data ;;
     xmoto) echo xmoto-data ;;
     openmsx) echo openttd-openmsx timidity freepats ;;
+    mma) echo mma fluidsynth fluid-soundfont-gm ;;
     freedroidrpg) echo freedroidrpg-data ;;
     hedgewars | hedgewars-voices) echo hedgewars-data ;;
     megaglest) echo megaglest-data ;;
@@ -37,6 +38,7 @@ unit_files() {
     pushover) ls /usr/share/pushover/themes/*.ogg ;;
     xmoto) ls $g/xmoto/Textures/Musics/*.ogg ;;
     openmsx) ls $g/openttd/baseset/openmsx/*.mid ;;
+    mma) find /usr/share/doc/mma/examples \( -name '*.mid' -o -name '*.kar' \) | LC_ALL=C sort | once ;;
     prompts-en) find /usr/share/asterisk/sounds/en_US_f_Allison -name '*.wav' | grep -vE '2tone|beep' ;;
     prompts-fr) find /usr/share/asterisk/sounds/fr_CA_f_June -name '*.wav' | grep -vE '2tone|beep' ;;
     freedroidrpg) ls /usr/share/freedroidrpg/data/sound/music/*.ogg ;;
@@ -73,6 +75,18 @@ unit_text() {
   for m in "${mo[@]}"; do msgunfmt "$m" 2>/dev/null; done | python3 "$here/text.py" "$2" $field
 }
 
+# midi_play UNIT MIDI OUT: the unit's MIDI file played into OUT (mono, 48 kHz): openmsx's through
+# timidity and freepats, mma's through fluidsynth and the Fluid R3 General MIDI sound font
+midi_play() {
+  case $1 in
+    openmsx) timidity -c /etc/timidity/freepats.cfg -idq -Ow --output-mono -s 48000 -o "$3" "$2" >/dev/null ;;
+    mma)
+      fluidsynth -niq -r 48000 -F "$3.stereo.wav" /usr/share/sounds/sf2/FluidR3_GM.sf2 "$2" >/dev/null
+      sox -D "$3.stereo.wav" "$3" remix - && rm "$3.stereo.wav"
+      ;;
+  esac
+}
+
 # unit_source UNIT OUT: the unit's recordings at 48 kHz mono, 0.5 s of silence after each
 unit_source() {
   local u=$1 dst=$2 tmp parts=() f i=0 d
@@ -92,10 +106,10 @@ unit_source() {
       "$here/music.sh" "$tmp/m" >/dev/null 2>&1
       for f in pluck chords ringtone ringback-us ringback-uk organ; do parts+=("$tmp/m/$f.wav"); done
       ;;
-    openmsx)
+    openmsx | mma)
       while IFS= read -r f; do
         i=$((i + 1))
-        timidity -c /etc/timidity/freepats.cfg -idq -Ow --output-mono -s 48000 -o "$tmp/m$i.wav" "$f" >/dev/null
+        midi_play "$u" "$f" "$tmp/m$i.wav"
         sox -D "$tmp/m$i.wav" $S48 "$tmp/p$i.wav" && rm "$tmp/m$i.wav"
         parts+=("$tmp/p$i.wav")
       done < <(unit_files "$u")
