@@ -98,11 +98,14 @@ std::optional<TConfirmedKey> TKeyConfirm::Decide(const TInHand &key) {
     if (!LongEnough(key.Track)) {
         return std::nullopt;
     }
-    // The harmonic check looks at the first HarmonicSamples of them only.
+    // The harmonic check looks at the first HarmonicSamples of them only. The lone key's check
+    // comes before the whole key's: it refuses nearly every lone key that music makes, and both
+    // measure the tones over up to a second.
     const std::span<const std::int16_t> tones =
         TonesOf(key, key.SeenOnce ? LoneMeasuredSamples : HarmonicSamples);
-    if (HarmonicCheckRejects(tones, key.Key.Key) || WholeKeyCheckRejects(tones, key.Key.Key) ||
-        (key.SeenOnce && LoneKeyCheckRejects(tones, key.Key.Key))) {
+    if (HarmonicCheckRejects(tones, key.Key.Key) ||
+        (key.SeenOnce && LoneKeyCheckRejects(tones, key.Key.Key)) ||
+        WholeKeyCheckRejects(tones, key.Key.Key)) {
         return std::nullopt;
     }
     Written(key);

@@ -43,8 +43,11 @@ bool LoneKeyCheckRejects(std::span<const std::int16_t> samples, char key) {
     const auto [lowIndex, highIndex] = KeyToneIndices(key);
     const double nominal[] = {ToneFrequencies[lowIndex], ToneFrequencies[highIndex]};
     const auto row = OnPitch(samples.data(), samples.size(), nominal[0]);
+    if (!row) {
+        return true;
+    }
     const auto column = OnPitch(samples.data(), samples.size(), nominal[1]);
-    if (!row || !column || !TwistAccepted(row->Amplitude, column->Amplitude)) {
+    if (!column || !TwistAccepted(row->Amplitude, column->Amplitude)) {
         return true;
     }
     const int length = static_cast<int>(std::min<std::size_t>(samples.size(), LoneSpectrumSamples));

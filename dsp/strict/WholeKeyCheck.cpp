@@ -29,8 +29,11 @@ bool WholeKeyCheckRejects(std::span<const std::int16_t> tones, char key) {
     const auto [lowIndex, highIndex] = KeyToneIndices(key);
     const double lowHz = ToneFrequencies[lowIndex], highHz = ToneFrequencies[highIndex];
     const auto low = MeasureTone(tones.data(), tones.size(), lowHz);
+    if (!low) {
+        return false;
+    }
     const auto high = MeasureTone(tones.data(), tones.size(), highHz);
-    if (!low || !high) {
+    if (!high) {
         return false;
     }
     return OffPitch(low->Hz, lowHz) || OffPitch(high->Hz, highHz) ||
