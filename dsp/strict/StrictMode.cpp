@@ -42,8 +42,8 @@ void TStrictMode::ClearHistory() {
 }
 
 void TStrictMode::AnalyzeWindow(const TWindow &window) {
-    const TWindowVerdict verdict = JudgeWindow(window.Samples, window.Before, Chain.Debouncer,
-                                               SubAudible.Sounding(), Chain.ToneSums);
+    const TWindowVerdict verdict =
+        JudgeWindow(window.Samples, window.Before, Chain.Debouncer, SubAudible, Chain.ToneSums);
     TBlockReport &block = Chain.Report;
     block.Detected = verdict.Detected;
     if (QuietWindows <= StampAfterWindows) {

@@ -35,7 +35,19 @@ struct THann {
 } // namespace
 
 void TSubAudibleTone::Feed(std::span<const std::int16_t> window) {
+    Newest = (Newest + 1) % SubAudibleWindows;
+    std::copy_n(window.begin(), BlockSamples, Windows[Newest].begin());
+    Analysed[Newest] = false;
+    Fed = std::min(Fed + 1, SubAudibleWindows);
+}
+
+const TSubAudibleTone::TLowBand &TSubAudibleTone::LowBand(int slot) const {
+    TLowBand &low = Low[slot];
+    if (Analysed[slot]) {
+        return low;
+    }
     static const THann hann;
+    const std::array<std::int16_t, BlockSamples> &window = Windows[slot];
     std::array<double, BlockSamples> x;
     for (int n = 0; n < BlockSamples; ++n) {
         x[n] = window[n] * hann.Value[n];
@@ -50,20 +62,23 @@ void TSubAudibleTone::Feed(std::span<const std::int16_t> window) {
     for (int k = 0; k < Bins; ++k) {
         pure = pure && (std::abs(k - strongest) <= 2 || power[k] < PureRatio * power[strongest]);
     }
-    Newest = (Newest + 1) % SubAudibleWindows;
-    Bin[Newest] = pure ? strongest : -1;
-    Power[Newest] = power[strongest];
-    Fed = std::min(Fed + 1, SubAudibleWindows);
+    low = {pure ? strongest : -1, power[strongest]};
+    Analysed[slot] = true;
+    return low;
 }
 
 bool TSubAudibleTone::Sounding() const {
-    const double newest = Power[Newest];
-    if (Fed < SubAudibleWindows || newest < LeastPower || Bin[Newest] < 0) {
+    if (Fed < SubAudibleWindows) {
+        return false;
+    }
+    const TLowBand &newest = LowBand(Newest);
+    if (newest.Power < LeastPower || newest.Bin < 0) {
         return false;
     }
     for (int w = 0; w < SubAudibleWindows; ++w) {
-        if (Bin[w] != Bin[Newest] || Power[w] > SteadyRatio * newest ||
-            SteadyRatio * Power[w] < newest) {
+        const TLowBand &low = LowBand(w);
+        if (low.Bin != newest.Bin || low.Power > SteadyRatio * newest.Power ||
+            SteadyRatio * low.Power < newest.Power) {
             return false;
         }
     }

@@ -13,7 +13,8 @@
 #include <cmath>
 
 TWindowVerdict JudgeWindow(const TBlockSamples &samples, const TBlockSamples &before,
-                           const TKeyDebouncer &debouncer, bool subAudible, TBlockToneSums &sums) {
+                           const TKeyDebouncer &debouncer, const TSubAudibleTone &subAudible,
+                           TBlockToneSums &sums) {
     sums = TToneBank::Shared().Sums(samples);
     const std::array<double, 8> levels = ToneLevels(sums);
     TWindowVerdict verdict;
@@ -29,7 +30,7 @@ TWindowVerdict JudgeWindow(const TBlockSamples &samples, const TBlockSamples &be
     const auto [low, high] = KeyToneIndices(candidate);
     const auto amplitude = [&](int t) { return std::hypot(sums.S[t], sums.C[t]); };
     bool refused = !TwistAccepted(amplitude(low), amplitude(high)) ||
-                   SpectrumCheckRejects(samples, candidate, sums, subAudible);
+                   SpectrumCheckRejects(samples, candidate, sums, subAudible.Sounding());
     if (!refused && debouncer.WouldWrite(candidate)) {
         static_assert(CheckedSamples == 2 * BlockSamples);
         std::array<std::int16_t, CheckedSamples> span;

@@ -6,6 +6,7 @@
 #include "dsp/Block.h"
 #include "dsp/KeyDebouncer.h"
 #include "dsp/ToneBank.h"
+#include "dsp/strict/SubAudibleTone.h"
 
 // What one window shows.
 struct TWindowVerdict {
@@ -14,8 +15,9 @@ struct TWindowVerdict {
 };
 
 // Judges the processed samples of a window, before being the 1024 processed samples just before
-// them; the frequency check runs only on a key that debouncer would write now; subAudible: a
-// radio's sub-audible tone sounds under the window (TSubAudibleTone). sums := the window's tone
-// sums.
+// them; the frequency check runs only on a key that debouncer would write now; subAudible tells
+// whether a radio's sub-audible tone sounds under the window (asked only where a key is
+// checked). sums := the window's tone sums.
 TWindowVerdict JudgeWindow(const TBlockSamples &samples, const TBlockSamples &before,
-                           const TKeyDebouncer &debouncer, bool subAudible, TBlockToneSums &sums);
+                           const TKeyDebouncer &debouncer, const TSubAudibleTone &subAudible,
+                           TBlockToneSums &sums);

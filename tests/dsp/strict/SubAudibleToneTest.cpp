@@ -74,3 +74,23 @@ TEST(SubAudibleToneTest, OnlyASteadyToneAloneBelow375HzIsOne) {
         EXPECT_EQ(SoundsAfter(c.Make()), c.Sounds);
     }
 }
+
+// Strict mode asks only in some windows, and each window's analysis waits for the question: the
+// answer must be the same whenever it is asked, as the tone starts, holds and stops.
+TEST(SubAudibleToneTest, AnswersAlikeAskedAfterEveryWindowOrOnlyAtTheEnd) {
+    TSignal signal = Pause(0.2);
+    Append(signal, Tone(100, 3000, 0.6));
+    Append(signal, Pause(0.2));
+    Append(signal, Tone(151.4, 3000, 0.3));
+    const TPcm pcm = ToPcm(signal);
+    TSubAudibleTone asked;
+    int sounding = 0;
+    for (std::size_t at = 0; at + BlockSamples <= pcm.size(); at += BlockSamples / 2) {
+        asked.Feed(std::span<const std::int16_t>(pcm.data() + at, BlockSamples));
+        const TSignal upTo(signal.begin(),
+                           signal.begin() + static_cast<std::ptrdiff_t>(at + BlockSamples));
+        ASSERT_EQ(asked.Sounding(), SoundsAfter(upTo)) << "window at " << at;
+        sounding += asked.Sounding();
+    }
+    EXPECT_GT(sounding, 0);
+}
