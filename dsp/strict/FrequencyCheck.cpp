@@ -117,9 +117,18 @@ bool FrequencyCheckRejects(std::span<const std::int16_t> samples, char key) {
     const auto [from, to] =
         SoundingStretch(x, ToneFrequencies[lowIndex], ToneFrequencies[highIndex]);
     const int length = to - from;
+    // The window over the whole span, which most keys fill, is worked out once.
+    static const TSpanValues spanHann = [] {
+        TSpanValues w;
+        for (int n = 0; n < CheckedSamples; ++n) {
+            w[n] = PeriodicHann(n, CheckedSamples);
+        }
+        return w;
+    }();
     std::array<double, CheckedSamples> windowed;
     for (int n = 0; n < length; ++n) {
-        windowed[n] = x[from + n] * PeriodicHann(n, length);
+        windowed[n] =
+            x[from + n] * (length == CheckedSamples ? spanHann[n] : PeriodicHann(n, length));
     }
     double hz[2 * Filters];
     FillFrequencies(ToneFrequencies[lowIndex], hz);
