@@ -1,5 +1,7 @@
 // One recurrence, on a double or on four at once: the many frequencies go
-// through the samples side by side, four to a quad, up to twenty-four at a time.
+// through the samples side by side, four to a quad, up to sixteen at a time.
+// Each sample's step waits on the one before, so up to four quads cost about
+// what one does, while they all stay in registers; more would not.
 #include "dsp/measure/Goertzel.h"
 
 #include "dsp/Block.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-constexpr int MostLanes = 24; // frequencies side by side in one pass
+constexpr int MostLanes = 16; // frequencies side by side in one pass
 
 // Goertzel's recurrence for one frequency (or one per lane), c = 2 cos(2 pi hz / rate).
 template <typename T> struct TGoertzel {
@@ -35,6 +37,7 @@ template <int Quads>
     std::memcpy(cq, c, sizeof cq); // no LoadQuad here, see OMBREL_HOT_LOOP
     TGoertzel<TQuad> g[Quads];
     for (int n = 0; n < length; ++n) {
+#pragma GCC unroll 4
         for (int q = 0; q < Quads; ++q) {
             g[q].Step(x[n], cq[q]);
         }
@@ -50,7 +53,7 @@ OMBREL_HOT_LOOP void EightPowers(const double *x, int length, const double *c, d
     QuadPowers<2>(x, length, c, power);
 }
 
-OMBREL_HOT_LOOP void TwentyFourPowers(const double *x, int length, const double *c, double *power) {
+OMBREL_HOT_LOOP void SixteenPowers(const double *x, int length, const double *c, double *power) {
     QuadPowers<MostLanes / 4>(x, length, c, power);
 }
 
@@ -76,7 +79,7 @@ void GoertzelPowers(const double *x, int length, const double *hz, int count, do
         if (lanes <= 8) {
             EightPowers(x, length, c, lanePower);
         } else {
-            TwentyFourPowers(x, length, c, lanePower);
+            SixteenPowers(x, length, c, lanePower);
         }
         std::copy_n(lanePower, lanes, power + first);
     }

@@ -54,7 +54,7 @@ double Narrow(TSection &s, bool towardsB) {
 
 // Steps of the search worked out together: the points of every way the next Ahead comparisons
 // can go, 2^Ahead - 1 of them, go through the samples side by side in one pass.
-constexpr int Ahead = 3;
+constexpr int Ahead = 4;
 constexpr int Ways = (1 << Ahead) - 1;
 
 // The frequency in lo..hi where |X| peaks, for a range with a single peak.
