@@ -24,10 +24,17 @@ constexpr double SmallestAmplitude = 0.5;
 // The magnitude of a Goertzel power, which rounding may leave a little under zero.
 double MagnitudeOf(double power) { return std::sqrt(std::max(0.0, power)); }
 
-std::vector<double> Hann(const std::int16_t *x, std::size_t count, double &windowSum) {
-    std::vector<double> out(count);
-    windowSum = CentredHannWindowed(x, count, out.data());
-    return out;
+// The working memory of one thread's measurements, kept from one to the next: once it has
+// grown to the longest stretch measured, measuring allocates nothing.
+struct TScratch {
+    std::vector<double> Scan, Whole;       // the stretch's middle and all of it, windowed
+    std::vector<double> ScanHz, ScanPower; // the coarse scan's frequencies and powers
+};
+
+// out := count samples of x Hann-windowed; returns the window's sum.
+double Hann(const std::int16_t *x, std::size_t count, std::vector<double> &out) {
+    out.resize(count);
+    return CentredHannWindowed(x, count, out.data());
 }
 
 // A golden-section search: the interval lo..hi and its two inner points with their magnitudes.
@@ -105,12 +112,14 @@ std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t c
     }
     const double lowest = nominalHz * (1.0 - SearchedDeviation);
     const double highest = nominalHz * (1.0 + SearchedDeviation);
+    thread_local TScratch scratch;
     const std::size_t scanCount = std::min(count, ScanSamples);
-    double windowSum = 0.0;
-    const std::vector<double> scan = Hann(x + (count - scanCount) / 2, scanCount, windowSum);
+    std::vector<double> &scan = scratch.Scan;
+    double windowSum = Hann(x + (count - scanCount) / 2, scanCount, scan);
     const double scanStep = BlockRate / static_cast<double>(scanCount) / 4.0;
     double best = nominalHz, bestMagnitude = -1.0;
-    std::vector<double> scanHz, scanPower;
+    std::vector<double> &scanHz = scratch.ScanHz, &scanPower = scratch.ScanPower;
+    scanHz.clear();
     for (double hz = lowest; hz <= highest; hz += scanStep) {
         scanHz.push_back(hz);
     }
@@ -128,12 +137,12 @@ std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t c
     // one without it, cannot report a frequency further off than the band.
     double hz =
         PeakBetween(scan, std::max(lowest, best - scanStep), std::min(highest, best + scanStep));
-    std::vector<double> whole;
     const std::vector<double> *measured = &scan;
     if (count > scanCount) {
         // The middle's peak lies well inside the whole stretch's main lobe (two of its bins
         // either side), where the magnitude has a single peak.
-        whole = Hann(x, count, windowSum);
+        std::vector<double> &whole = scratch.Whole;
+        windowSum = Hann(x, count, whole);
         const double bin = BlockRate / static_cast<double>(count);
         hz = PeakBetween(whole, std::max(lowest, hz - bin), std::min(highest, hz + bin));
         measured = &whole;
