@@ -85,8 +85,8 @@ void TKeyMeasure::HandOut(const TFollowed &f) {
     if (to - from >= static_cast<std::int64_t>(MeasuredAtLeast)) {
         Samples.resize(static_cast<std::size_t>(to - from));
         History.Copy(from, to, Samples.data());
-        const auto low = MeasureTone(Samples.data(), Samples.size(), t.LowHz());
-        const auto high = MeasureTone(Samples.data(), Samples.size(), t.HighHz());
+        const auto [low, high] =
+            MeasureTones(Samples.data(), Samples.size(), t.LowHz(), t.HighHz());
         if (low) {
             m.LowHz = low->Hz;
             m.LowDevPct = 100.0 * (low->Hz / t.LowHz() - 1.0);

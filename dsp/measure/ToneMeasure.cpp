@@ -20,6 +20,7 @@ constexpr double Resolution = 1e-3; // Hz: where the search stops
 // Half a step of 16-bit samples: a peak weaker than that is rounding, or the far side lobes of a
 // tone elsewhere, where the main-lobe test below no longer tells lobes apart.
 constexpr double SmallestAmplitude = 0.5;
+constexpr int MeasuredTogether = 2; // tones measured together
 
 // The magnitude of a Goertzel power, which rounding may leave a little under zero.
 double MagnitudeOf(double power) { return std::sqrt(std::max(0.0, power)); }
@@ -59,84 +60,129 @@ double Narrow(TSection &s, bool towardsB) {
     return s.A;
 }
 
-// Steps of the search worked out together: the points of every way the next Ahead comparisons
-// can go, 2^Ahead - 1 of them, go through the samples side by side in one pass.
-constexpr int Ahead = 4;
-constexpr int Ways = (1 << Ahead) - 1;
+// The searches of the tones measured together, on the same samples: each pass works out the
+// next steps of every search still going, the points of every way its comparisons can go side by
+// side, 2^ahead - 1 of them (four steps for one search, three each for two: as many points as one
+// batched pass takes at the cost of one).
+constexpr int MostAhead = 4;
+constexpr int MostWays = (1 << MostAhead) - 1;
 
-// The frequency in lo..hi where |X| peaks, for a range with a single peak.
-double PeakBetween(const std::vector<double> &x, double lo, double hi) {
+// The frequencies in each section's range where |X| peaks, for ranges with a single peak.
+void PeaksBetween(const std::vector<double> &x, TSection *sections, int count, double *peaks) {
     const int length = static_cast<int>(x.size());
-    TSection s{lo, hi, hi - Golden * (hi - lo), lo + Golden * (hi - lo), 0.0, 0.0};
-    {
-        const double hz[] = {s.A, s.B};
-        double power[2];
-        GoertzelPowers(x.data(), length, hz, 2, power);
-        s.Ma = MagnitudeOf(power[0]);
-        s.Mb = MagnitudeOf(power[1]);
+    double hz[MostWays * MeasuredTogether], power[MostWays * MeasuredTogether];
+    for (int i = 0; i < count; ++i) {
+        hz[2 * i] = sections[i].A;
+        hz[2 * i + 1] = sections[i].B;
     }
-    while (s.Hi - s.Lo > Resolution) {
-        // The points in heap order: after the way to point n, 2n + 1 when the search goes
-        // towards b, 2n + 2 when it goes towards a.
-        TSection way[Ways];
-        double hz[Ways], power[Ways];
-        way[0] = s;
-        hz[0] = Narrow(way[0], s.Ma < s.Mb);
-        for (int n = 0; 2 * n + 2 < Ways; ++n) {
-            for (const bool towardsB : {true, false}) {
-                TSection &next = way[2 * n + (towardsB ? 1 : 2)];
-                next = way[n];
-                hz[2 * n + (towardsB ? 1 : 2)] = Narrow(next, towardsB);
-            }
+    GoertzelPowers(x.data(), length, hz, 2 * count, power);
+    for (int i = 0; i < count; ++i) {
+        sections[i].Ma = MagnitudeOf(power[2 * i]);
+        sections[i].Mb = MagnitudeOf(power[2 * i + 1]);
+    }
+    const auto going = [&](int i) { return sections[i].Hi - sections[i].Lo > Resolution; };
+    for (;;) {
+        int searching = 0;
+        for (int i = 0; i < count; ++i) {
+            searching += going(i);
         }
-        GoertzelPowers(x.data(), length, hz, Ways, power);
+        if (searching == 0) {
+            break;
+        }
+        const int ahead = searching == 1 ? MostAhead : MostAhead - 1;
+        const int ways = (1 << ahead) - 1;
+        // Each search's points in heap order: after the way to point n, 2n + 1 when the search
+        // goes towards b, 2n + 2 when it goes towards a.
+        int lanes = 0, first[MeasuredTogether] = {};
+        for (int i = 0; i < count; ++i) {
+            if (!going(i)) {
+                continue;
+            }
+            first[i] = lanes;
+            TSection way[MostWays];
+            way[0] = sections[i];
+            hz[lanes] = Narrow(way[0], sections[i].Ma < sections[i].Mb);
+            for (int n = 0; 2 * n + 2 < ways; ++n) {
+                for (const bool towardsB : {true, false}) {
+                    const int next = 2 * n + (towardsB ? 1 : 2);
+                    way[next] = way[n];
+                    hz[lanes + next] = Narrow(way[next], towardsB);
+                }
+            }
+            lanes += ways;
+        }
+        GoertzelPowers(x.data(), length, hz, lanes, power);
         // The way the comparisons take, one step at a time as if each point were found alone.
-        for (int n = 0, step = 0; step < Ahead && s.Hi - s.Lo > Resolution; ++step) {
-            const bool towardsB = s.Ma < s.Mb;
-            if (step > 0) {
-                n = 2 * n + (towardsB ? 1 : 2);
+        for (int i = 0; i < count; ++i) {
+            TSection &s = sections[i];
+            for (int n = 0, step = 0; step < ahead && going(i); ++step) {
+                const bool towardsB = s.Ma < s.Mb;
+                if (step > 0) {
+                    n = 2 * n + (towardsB ? 1 : 2);
+                }
+                Narrow(s, towardsB);
+                (towardsB ? s.Mb : s.Ma) = MagnitudeOf(power[first[i] + n]);
             }
-            Narrow(s, towardsB);
-            (towardsB ? s.Mb : s.Ma) = MagnitudeOf(power[n]);
         }
     }
-    return 0.5 * (s.Lo + s.Hi);
+    for (int i = 0; i < count; ++i) {
+        peaks[i] = 0.5 * (sections[i].Lo + sections[i].Hi);
+    }
 }
 
-} // namespace
+// A section for the search of lo..hi.
+TSection Section(double lo, double hi) {
+    return {lo, hi, hi - Golden * (hi - lo), lo + Golden * (hi - lo), 0.0, 0.0};
+}
 
-std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t count,
-                                            double nominalHz) {
-    if (count < MeasuredAtLeast) {
-        return std::nullopt;
+// The tones near each of count nominal frequencies, measured together over the same samples.
+void Measure(const std::int16_t *x, std::size_t count, const double *nominalHz, int tones,
+             std::optional<TToneMeasurement> *out) {
+    for (int t = 0; t < tones; ++t) {
+        out[t].reset();
     }
-    const double lowest = nominalHz * (1.0 - SearchedDeviation);
-    const double highest = nominalHz * (1.0 + SearchedDeviation);
+    if (count < MeasuredAtLeast) {
+        return;
+    }
+    double lowest[MeasuredTogether], highest[MeasuredTogether];
+    for (int t = 0; t < tones; ++t) {
+        lowest[t] = nominalHz[t] * (1.0 - SearchedDeviation);
+        highest[t] = nominalHz[t] * (1.0 + SearchedDeviation);
+    }
     thread_local TScratch scratch;
     const std::size_t scanCount = std::min(count, ScanSamples);
     std::vector<double> &scan = scratch.Scan;
     double windowSum = Hann(x + (count - scanCount) / 2, scanCount, scan);
     const double scanStep = BlockRate / static_cast<double>(scanCount) / 4.0;
-    double best = nominalHz, bestMagnitude = -1.0;
     std::vector<double> &scanHz = scratch.ScanHz, &scanPower = scratch.ScanPower;
     scanHz.clear();
-    for (double hz = lowest; hz <= highest; hz += scanStep) {
-        scanHz.push_back(hz);
+    std::size_t scanFrom[MeasuredTogether + 1] = {};
+    for (int t = 0; t < tones; ++t) {
+        for (double hz = lowest[t]; hz <= highest[t]; hz += scanStep) {
+            scanHz.push_back(hz);
+        }
+        scanFrom[t + 1] = scanHz.size();
     }
     scanPower.resize(scanHz.size());
     GoertzelPowers(scan.data(), static_cast<int>(scan.size()), scanHz.data(),
                    static_cast<int>(scanHz.size()), scanPower.data());
-    for (std::size_t k = 0; k < scanHz.size(); ++k) {
-        const double m = MagnitudeOf(scanPower[k]);
-        if (m > bestMagnitude) {
-            bestMagnitude = m;
-            best = scanHz[k];
-        }
-    }
     // Every search stays inside the band, so that a stretch too short to resolve the tone, or
     // one without it, cannot report a frequency further off than the band.
-    double hz =
-        PeakBetween(scan, std::max(lowest, best - scanStep), std::min(highest, best + scanStep));
+    TSection sections[MeasuredTogether];
+    for (int t = 0; t < tones; ++t) {
+        double best = nominalHz[t], bestMagnitude = -1.0;
+        for (std::size_t k = scanFrom[t]; k < scanFrom[t + 1]; ++k) {
+            const double m = MagnitudeOf(scanPower[k]);
+            if (m > bestMagnitude) {
+                bestMagnitude = m;
+                best = scanHz[k];
+            }
+        }
+        sections[t] =
+            Section(std::max(lowest[t], best - scanStep), std::min(highest[t], best + scanStep));
+    }
+    double hz[MeasuredTogether];
+    PeaksBetween(scan, sections, tones, hz);
     const std::vector<double> *measured = &scan;
     if (count > scanCount) {
         // The middle's peak lies well inside the whole stretch's main lobe (two of its bins
@@ -144,26 +190,53 @@ std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t c
         std::vector<double> &whole = scratch.Whole;
         windowSum = Hann(x, count, whole);
         const double bin = BlockRate / static_cast<double>(count);
-        hz = PeakBetween(whole, std::max(lowest, hz - bin), std::min(highest, hz + bin));
+        for (int t = 0; t < tones; ++t) {
+            sections[t] =
+                Section(std::max(lowest[t], hz[t] - bin), std::min(highest[t], hz[t] + bin));
+        }
+        PeaksBetween(whole, sections, tones, hz);
         measured = &whole;
     }
     // A tone's peak is the top of a main lobe: two bins either side the window's response has its
     // first zeros. A peak that only rises towards an edge of the band, or a side lobe of a tone
     // outside the band (larger two bins towards it), is no tone of this key.
     const double twoBins = 2.0 * BlockRate / static_cast<double>(measured->size());
-    const double lobeHz[] = {hz, hz - twoBins, hz + twoBins};
-    double lobePower[3];
-    GoertzelPowers(measured->data(), static_cast<int>(measured->size()), lobeHz, 3, lobePower);
-    const double magnitude = MagnitudeOf(lobePower[0]);
-    if (!(magnitude > 0.0) || MagnitudeOf(lobePower[1]) > 0.5 * magnitude ||
-        MagnitudeOf(lobePower[2]) > 0.5 * magnitude) {
-        return std::nullopt;
+    double lobeHz[3 * MeasuredTogether], lobePower[3 * MeasuredTogether];
+    for (int t = 0; t < tones; ++t) {
+        lobeHz[3 * t] = hz[t];
+        lobeHz[3 * t + 1] = hz[t] - twoBins;
+        lobeHz[3 * t + 2] = hz[t] + twoBins;
     }
-    const double amplitude = 2.0 * magnitude / windowSum;
-    if (amplitude < SmallestAmplitude) {
-        return std::nullopt;
+    GoertzelPowers(measured->data(), static_cast<int>(measured->size()), lobeHz, 3 * tones,
+                   lobePower);
+    for (int t = 0; t < tones; ++t) {
+        const double magnitude = MagnitudeOf(lobePower[3 * t]);
+        if (!(magnitude > 0.0) || MagnitudeOf(lobePower[3 * t + 1]) > 0.5 * magnitude ||
+            MagnitudeOf(lobePower[3 * t + 2]) > 0.5 * magnitude) {
+            continue;
+        }
+        const double amplitude = 2.0 * magnitude / windowSum;
+        if (amplitude >= SmallestAmplitude) {
+            out[t] = TToneMeasurement{hz[t], amplitude};
+        }
     }
-    return TToneMeasurement{hz, amplitude};
+}
+
+} // namespace
+
+std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t count,
+                                            double nominalHz) {
+    std::optional<TToneMeasurement> tone;
+    Measure(x, count, &nominalHz, 1, &tone);
+    return tone;
+}
+
+std::array<std::optional<TToneMeasurement>, 2>
+MeasureTones(const std::int16_t *x, std::size_t count, double lowHz, double highHz) {
+    const double nominal[] = {lowHz, highHz};
+    std::array<std::optional<TToneMeasurement>, 2> tones;
+    Measure(x, count, nominal, 2, tones.data());
+    return tones;
 }
 
 double AmplitudeDbfs(double amplitude) { return 20.0 * std::log10(amplitude / 32768.0); }

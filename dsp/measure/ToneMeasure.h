@@ -3,6 +3,7 @@
 // spectrum, found to a fraction of a hertz.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,5 +23,8 @@ constexpr std::size_t MeasuredAtLeast = 64; // fewer samples show no tone
 // +-SearchedDeviation of nominalHz: silence, a tone outside, or a stretch too short to tell.
 std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t count,
                                             double nominalHz);
+// MeasureTone of both tones of a key over the same samples, the same values in much less time.
+std::array<std::optional<TToneMeasurement>, 2>
+MeasureTones(const std::int16_t *x, std::size_t count, double lowHz, double highHz);
 // The level of a peak amplitude in dB against a full-scale sine (amplitude 32768).
 double AmplitudeDbfs(double amplitude);

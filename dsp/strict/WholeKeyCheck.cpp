@@ -28,12 +28,8 @@ bool WholeKeyCheckRejects(std::span<const std::int16_t> tones, char key) {
     }
     const auto [lowIndex, highIndex] = KeyToneIndices(key);
     const double lowHz = ToneFrequencies[lowIndex], highHz = ToneFrequencies[highIndex];
-    const auto low = MeasureTone(tones.data(), tones.size(), lowHz);
-    if (!low) {
-        return false;
-    }
-    const auto high = MeasureTone(tones.data(), tones.size(), highHz);
-    if (!high) {
+    const auto [low, high] = MeasureTones(tones.data(), tones.size(), lowHz, highHz);
+    if (!low || !high) {
         return false;
     }
     return OffPitch(low->Hz, lowHz) || OffPitch(high->Hz, highHz) ||
