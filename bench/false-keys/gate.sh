@@ -25,7 +25,7 @@ export SOX_OPTS=-V1
 
 # the counts to hold (today's figures, each with a small margin)
 FALSE_MUSIC=33
-FALSE_SPEECH=12
+FALSE_SPEECH=5
 KEPT_SPEECH=$((3 * 4 * 48 - 38))
 KEPT_MUSIC=$((3 * 4 * 48 - 15))
 EXTRA=2

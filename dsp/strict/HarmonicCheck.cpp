@@ -11,6 +11,7 @@
 #include "dsp/measure/FilterPeak.h"
 #include "dsp/measure/Goertzel.h"
 #include "dsp/measure/HannWindow.h"
+#include "dsp/strict/VoiceSeries.h"
 
 #include <algorithm>
 #include <array>
@@ -38,13 +39,8 @@ constexpr int Probes = 3;                 // where a harmonic is looked for: -1,
 constexpr int ProbesPerSpot = Probes + 2; // and halfway to the harmonics either side
 constexpr int SpotsPerPitch = 4;          // the harmonics below and above each tone
 
-struct TTone {
-    double Hz;    // where it peaks
-    double Power; // its power there
-};
-
 // The peak of FiltersPerTone powers of the filters around nominal, refined on their magnitudes.
-TTone PeakOf(const double *power, double nominal) {
+TTonePeak PeakOf(const double *power, double nominal) {
     const TFilterPeak peak =
         StrongestFilter(std::span(power, FiltersPerTone), TPeakScale::Magnitude);
     return {nominal * (1.0 + FilterStep * (peak.Index - FilterSteps + peak.Offset)),
@@ -76,8 +72,11 @@ bool HarmonicCheckRejects(std::span<const std::int16_t> samples, char key) {
     }
     double power[2 * FiltersPerTone];
     GoertzelPowers(x.data(), length, hz, 2 * FiltersPerTone, power);
-    const TTone low = PeakOf(power, nominal[0]);
-    const TTone high = PeakOf(power + FiltersPerTone, nominal[1]);
+    const TTonePeak low = PeakOf(power, nominal[0]);
+    const TTonePeak high = PeakOf(power + FiltersPerTone, nominal[1]);
+    if (VoiceSeriesSounds(x.data(), length, low, high)) {
+        return true;
+    }
 
     std::array<TPitch, MostPitches> pitches;
     int pitchCount = 0;

@@ -13,5 +13,6 @@ constexpr int HarmonicSamples = 4096; // the most samples the check looks at
 // whose harmonics next to them sound as well: each within 12 dB of the key tone beside it, all
 // of them or three of four. Where both tones are harmonics of the pitch to 0.2 %, a neighbour
 // sounds from 20 dB below the key tone, if it stands 9 dB above the spectrum halfway to the
-// harmonics either side. Only the first HarmonicSamples samples are looked at.
+// harmonics either side. Also true when they are two harmonics out of a voice's whole series
+// (VoiceSeriesSounds). Only the first HarmonicSamples samples are looked at.
 bool HarmonicCheckRejects(std::span<const std::int16_t> samples, char key);

@@ -15,7 +15,7 @@
 namespace {
 
 struct THarmonic {
-    int Number;     // of the pitch
+    double Number;  // of the pitch (a fraction: off the harmonic)
     double LevelDb; // against the harmonics on the key's tones
 };
 
@@ -107,4 +107,68 @@ TEST(HarmonicCheckTest, NeighboursOfAVoicesHarmonicsCountFrom20DbBelowWhereTheyS
         Mix(dense, Tone(k * 154.0, 8000 * std::pow(10.0, -18.0 / 20.0), 2 * BlockSeconds, k));
     }
     EXPECT_FALSE(HarmonicCheckRejects(ToPcm(dense), '4'));
+}
+
+TEST(HarmonicCheckTest, RefusesTwoHarmonicsOutOfAVoicesWholeSeries) {
+    // Through a low-rate codec a vowel keeps its harmonics where its formants lift them: the
+    // neighbours of the tones may be weak, but a row of them from the pitch up sounds. The tones
+    // (at 0 dB) lie a little off their harmonics, as a codec leaves them.
+    struct TCase {
+        const char *What;
+        double PitchHz;
+        std::vector<THarmonic> Others; // the harmonics beside the tones
+        int Low, High;                 // the tones' harmonic numbers
+        double LowOffPct, HighOffPct;  // how far each tone lies from its harmonic
+        char Key;
+        bool Rejected;
+    };
+    // 154 Hz: harmonics 5 and 8 lie on 770 Hz and 1.9 % over 1209 Hz (the key 4).
+    const std::vector<THarmonic> series = {{1, -8},  {2, -2},  {3, -12}, {4, -10},
+                                           {6, -14}, {7, -13}, {9, -24}};
+    std::vector<THarmonic> quieter = series;
+    quieter[1].LevelDb = -6;
+    const TCase cases[] = {
+        {"a vowel's series", 154, series, 5, 8, 0.3, -0.3, '4', true},
+        {"the tones 6 dB above their loudest neighbour", 154, quieter, 5, 8, 0.3, -0.3, '4', false},
+        {"a tone 0.8 % off the series, as a key over a voice", 154, series, 5, 8, 0.8, 0.4, '4',
+         false},
+        {"four of seven harmonics",
+         154,
+         {{1, -8}, {2, -2}, {3, -12}, {7, -13}},
+         5,
+         8,
+         0.3,
+         -0.3,
+         '4',
+         false},
+        // 86.6 Hz: harmonics 8 and 14 lie 0.6 % under 697 and 0.3 % over 1209 Hz (the key 1).
+        // Those next to the tones of twice that pitch (6, 10, 12) are faint.
+        {"a pitch under 100 Hz",
+         86.6,
+         {{2, -8},
+          {3, -4},
+          {4, -2},
+          {5, -6},
+          {6, -25},
+          {7, -6},
+          {9, -8},
+          {10, -25},
+          {11, -12},
+          {12, -25},
+          {13, -10},
+          {15, -14}},
+         8,
+         14,
+         0.3,
+         -0.3,
+         '1',
+         true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<THarmonic> harmonics = c.Others;
+        harmonics.push_back({c.Low * (1.0 + c.LowOffPct / 100.0), 0});
+        harmonics.push_back({c.High * (1.0 + c.HighOffPct / 100.0), 0});
+        EXPECT_EQ(HarmonicCheckRejects(Vowel(c.PitchHz, harmonics), c.Key), c.Rejected);
+    }
 }
