@@ -7,6 +7,7 @@
 #include "dsp/ToneDetector.h"
 #include "dsp/strict/HarmonicCheck.h"
 #include "dsp/strict/LoneKeyCheck.h"
+#include "dsp/strict/PartialCheck.h"
 #include "dsp/strict/WholeKeyCheck.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ std::optional<TConfirmedKey> TKeyConfirm::Decide(const TInHand &key) {
         TonesOf(key, key.SeenOnce ? LoneMeasuredSamples : HarmonicSamples);
     if (HarmonicCheckRejects(tones, key.Key.Key) ||
         (key.SeenOnce && LoneKeyCheckRejects(tones, key.Key.Key)) ||
-        WholeKeyCheckRejects(tones, key.Key.Key)) {
+        WholeKeyCheckRejects(tones, key.Key.Key) || PartialCheckRejects(tones, key.Key.Key)) {
         return std::nullopt;
     }
     Written(key);

@@ -282,3 +282,23 @@ TEST(StrictModeTest, WritesNoKeyItsOwnMeasurementContradicts) {
         EXPECT_EQ(DecodeKeys(signal, false, true), "");
     }
 }
+
+TEST(StrictModeTest, ChordOfTwoNotesOnAKeysTonesIsNoKey) {
+    // Two sustained notes 1 % under key 2's tones, each with its second and third partials 4 and
+    // 10 dB below it, as an instrument sounds them; the same notes as pure tones are the key.
+    const double row = 697 * 0.99, column = 1336 * 0.99;
+    const auto chord = [&](double partialDb) {
+        TSignal signal = Pause(0.1);
+        TSignal notes = TonePair(row, column, 8000, 8000, 0.5);
+        for (const double hz : {row, column}) {
+            Mix(notes, Tone(2 * hz, 8000 * Db(partialDb), 0.5, 0.4));
+            Mix(notes, Tone(3 * hz, 8000 * Db(partialDb - 6), 0.5, 0.9));
+        }
+        Append(signal, notes);
+        Append(signal, Pause(0.2));
+        return signal;
+    };
+    EXPECT_EQ(DecodeKeys(chord(-4), false, false), "2") << "the faithful mode takes it as a key";
+    EXPECT_EQ(DecodeKeys(chord(-4), false, true), "");
+    EXPECT_EQ(DecodeKeys(chord(-40), false, true), "2");
+}
