@@ -21,7 +21,8 @@ constexpr double LineRatio = 0.1;                   // the spectrum beside a lin
 constexpr double PartialFit = 0.003;                // looked for within 0.3 % of the multiple
 constexpr int ProbeSteps = 2;                       // probes either side of the multiple
 constexpr int Probes = 2 * ProbeSteps + 1;
-constexpr double Beside[] = {-4.0, -3.0, 3.0, 4.0}; // bins from the partial, past its main lobe
+// Where the spectrum beside a partial is read: bins from it, past its main lobe.
+constexpr double Beside[] = {-6.0, -5.0, -4.0, -3.0, 3.0, 4.0, 5.0, 6.0};
 
 struct TPartial {
     double Nominal; // the tone's nominal frequency

@@ -12,6 +12,6 @@ constexpr std::size_t PartialSamples = 4096; // the most samples the check looks
 // True when, in the first PartialSamples samples of key's tones, the third partial of the row tone
 // or the second partial of the column tone (2.1 to 3.3 kHz: clear of every key tone, inside a
 // phone's band) stands within 12 dB of its tone, within 0.3 % of thrice or twice the tone's
-// frequency as MeasureTone finds it there, as a line: 10 dB above the spectrum three and four bins
+// frequency as MeasureTone finds it there, as a line: 10 dB above the spectrum three to six bins
 // either side. A tone MeasureTone does not find there is not looked at.
 bool PartialCheckRejects(std::span<const std::int16_t> samples, char key);
