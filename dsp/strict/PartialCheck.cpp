@@ -11,8 +11,8 @@
 #include "dsp/measure/ToneMeasure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -35,9 +35,9 @@ bool PartialCheckRejects(std::span<const std::int16_t> samples, char key) {
     samples = samples.first(std::min<std::size_t>(samples.size(), PartialSamples));
     const auto [lowIndex, highIndex] = KeyToneIndices(key);
     const TPartial partials[] = {{ToneFrequencies[lowIndex], 3}, {ToneFrequencies[highIndex], 2}};
-    std::vector<double> x(samples.size());
+    std::array<double, PartialSamples> x;
     const double windowSum = CentredHannWindowed(samples.data(), samples.size(), x.data());
-    const int length = static_cast<int>(x.size());
+    const int length = static_cast<int>(samples.size());
     const double bin = BlockRate / static_cast<double>(length);
     for (const TPartial &p : partials) {
         const auto tone = MeasureTone(samples.data(), samples.size(), p.Nominal);
