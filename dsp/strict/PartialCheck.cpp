@@ -23,46 +23,55 @@ constexpr int ProbeSteps = 2;                       // probes either side of the
 constexpr int Probes = 2 * ProbeSteps + 1;
 // Where the spectrum beside a partial is read: bins from it, past its main lobe.
 constexpr double Beside[] = {-6.0, -5.0, -4.0, -3.0, 3.0, 4.0, 5.0, 6.0};
-
-struct TPartial {
-    double Nominal; // the tone's nominal frequency
-    int Multiple;   // the partial looked at
-};
+constexpr int Multiples[] = {3, 2}; // the partials looked at, of the row and the column tone
 
 } // namespace
 
 bool PartialCheckRejects(std::span<const std::int16_t> samples, char key) {
     samples = samples.first(std::min<std::size_t>(samples.size(), PartialSamples));
     const auto [lowIndex, highIndex] = KeyToneIndices(key);
-    const TPartial partials[] = {{ToneFrequencies[lowIndex], 3}, {ToneFrequencies[highIndex], 2}};
+    const auto tones = MeasureTones(samples.data(), samples.size(), ToneFrequencies[lowIndex],
+                                    ToneFrequencies[highIndex]);
+    if (!tones[0] && !tones[1]) {
+        return false;
+    }
     std::array<double, PartialSamples> x;
     const double windowSum = CentredHannWindowed(samples.data(), samples.size(), x.data());
     const int length = static_cast<int>(samples.size());
     const double bin = BlockRate / static_cast<double>(length);
-    for (const TPartial &p : partials) {
-        const auto tone = MeasureTone(samples.data(), samples.size(), p.Nominal);
-        if (!tone) {
+    // Both partials' probes in one pass, then the spectrum beside each in another.
+    constexpr int BesideCount = static_cast<int>(std::size(Beside));
+    double hz[2 * Probes], power[2 * Probes], besideHz[2 * BesideCount],
+        besidePower[2 * BesideCount];
+    int top[2];
+    for (int t = 0; t < 2; ++t) {
+        const double at = Multiples[t] * (tones[t] ? tones[t]->Hz : 0.0);
+        for (int j = 0; j < Probes; ++j) {
+            hz[t * Probes + j] = at * (1.0 + PartialFit * (j - ProbeSteps) / ProbeSteps);
+        }
+    }
+    GoertzelPowers(x.data(), length, hz, 2 * Probes, power);
+    for (int t = 0; t < 2; ++t) {
+        top[t] = t * Probes +
+                 static_cast<int>(std::max_element(power + t * Probes, power + (t + 1) * Probes) -
+                                  (power + t * Probes));
+        for (int j = 0; j < BesideCount; ++j) {
+            besideHz[t * BesideCount + j] = hz[top[t]] + Beside[j] * bin;
+        }
+    }
+    GoertzelPowers(x.data(), length, besideHz, 2 * BesideCount, besidePower);
+    for (int t = 0; t < 2; ++t) {
+        if (!tones[t]) {
             continue;
         }
-        double hz[Probes], power[Probes];
-        for (int j = 0; j < Probes; ++j) {
-            hz[j] = p.Multiple * tone->Hz * (1.0 + PartialFit * (j - ProbeSteps) / ProbeSteps);
-        }
-        GoertzelPowers(x.data(), length, hz, Probes, power);
-        const int top = static_cast<int>(std::max_element(power, power + Probes) - power);
-        double besideHz[std::size(Beside)], besidePower[std::size(Beside)];
-        for (std::size_t j = 0; j < std::size(Beside); ++j) {
-            besideHz[j] = hz[top] + Beside[j] * bin;
-        }
-        GoertzelPowers(x.data(), length, besideHz, static_cast<int>(std::size(Beside)),
-                       besidePower);
         double besideMean = 0.0;
-        for (const double b : besidePower) {
-            besideMean += b / static_cast<double>(std::size(Beside));
+        for (int j = 0; j < BesideCount; ++j) {
+            besideMean += besidePower[t * BesideCount + j] / BesideCount;
         }
         // The tone's power in the same units as the Goertzel powers of the windowed samples.
-        const double tonePower = std::pow(0.5 * tone->Amplitude * windowSum, 2);
-        if (power[top] >= PartialRatio * tonePower && besideMean <= LineRatio * power[top]) {
+        const double tonePower = std::pow(0.5 * tones[t]->Amplitude * windowSum, 2);
+        const double partial = power[top[t]];
+        if (partial >= PartialRatio * tonePower && besideMean <= LineRatio * partial) {
             return true;
         }
     }
