@@ -24,7 +24,7 @@ export SOX_OPTS=-V1
 . "$here/keys.sh"
 
 # the counts to hold (today's figures, each with a small margin)
-FALSE_MUSIC=30
+FALSE_MUSIC=27
 FALSE_SPEECH=5
 KEPT_SPEECH=$((3 * 4 * 48 - 38))
 KEPT_MUSIC=$((3 * 4 * 48 - 15))
@@ -32,7 +32,7 @@ EXTRA=2
 RADIO_FALSE=0
 KEPT_CTCSS=$((4 * 48 - 2))
 KEPT_CNR4=60
-OUTSIDE=63
+OUTSIDE=61
 
 units="colobot prompts-en espeak-ng-fi"
 stamp=$(cat "$here/gate.sh" "$here/units.sh" "$here/keys.sh" "$here/radio.py" "$here/music.sh" | cksum)

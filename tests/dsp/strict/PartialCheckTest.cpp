@@ -57,6 +57,34 @@ TEST(PartialCheckTest, RefusesTonesWhosePartialsSoundWithin12Db) {
     }
 }
 
+TEST(PartialCheckTest, RefusesAColumnToneThatIsTheOctaveOfANoteAsLoud) {
+    // Half of key 5's column tone lies 15 % under its row tone: from 85 ms the spectrum beside
+    // that note is read clear of the row tone (over 30 ms the row tone's lobe lies there).
+    for (const double seconds : {0.085, 1.0}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_TRUE(PartialCheckRejects(ToPcm(KeyWith(seconds, {{ColumnHz / 2, 0}})), '5'));
+        EXPECT_FALSE(PartialCheckRejects(ToPcm(KeyWith(seconds, {{ColumnHz / 2, -6}})), '5'));
+    }
+    // A voice's harmonic 2 dB louder, gliding 15 % across that note over 85 ms: no clear line.
+    TSignal key = KeyWith(0.085, {});
+    double phase = 0.0;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        phase += TwoPi * ColumnHz / 2 * (0.925 + 0.15 * i / key.size()) / SynthRate;
+        key[i] += Amplitude * Db(2) * std::sin(phase);
+    }
+    EXPECT_FALSE(PartialCheckRejects(ToPcm(key), '5'));
+}
+
+TEST(PartialCheckTest, RowToneBesideHalfTheColumnToneIsNoNoteBelowIt) {
+    // Key 6: 770 Hz lies 4 % above half of 1477 Hz; with the row tone 8 dB over the column tone,
+    // its main lobe over a short stretch reaches there louder than the column tone.
+    for (const double seconds : {0.03, 0.085}) {
+        SCOPED_TRACE(seconds);
+        const TPcm key = ToPcm(TonePair(770, 1477, Amplitude, Amplitude * Db(-8), seconds));
+        EXPECT_FALSE(PartialCheckRejects(key, '6'));
+    }
+}
+
 TEST(PartialCheckTest, NoiseAsLoudAsAPartialIsNoPartial) {
     // A band of noise around the column tone's second partial (tones 2 Hz apart from 2.45 to
     // 2.85 kHz at scattered phases) that reaches within 8 dB of the key's tones there, as a
