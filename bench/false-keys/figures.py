@@ -22,7 +22,7 @@ from multiprocessing import Pool
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEYS = "123A456B789C*0#D" * 3
 FREQUENCY_LIMIT_PCT = 2.5    # strict mode refuses tones read further off
-TWIST_LIMITS_DB = (-12, 8)   # column tone from 12 dB below the row tone to 8 dB above it
+TWIST_LIMITS_DB = (-12, 10)  # column tone from 12 dB below the row tone to 10 dB above it
 
 parser = argparse.ArgumentParser()
 parser.add_argument("dir")

@@ -8,7 +8,7 @@
 #           GSM 06.10 and AMR-NB: at least KEPT_* of them kept in all, at most EXTRA extra keys;
 #   radio:  the keys under CTCSS tones of 67.0 to 233.6 Hz 12 dB above each key tone, unfiltered,
 #           and at CNR 4 dB; the receiver's noise and speech: at most RADIO_FALSE false keys;
-#   every key written: its --measure fields within 2.5 % and a twist of -12..+8 dB, but at most
+#   every key written: its --measure fields within 2.5 % and a twist of -12..+10 dB, but at most
 #           OUTSIDE of them.
 # The material is made once into DIR (the packages are installed when missing, as root) and kept:
 #   bench/false-keys/gate.sh DECODE DIR
@@ -96,7 +96,7 @@ keys = [k for k in map(json.loads, sys.stdin) if k.get("event") == "key"]
 def outside(k):
     if not all(f in k for f in ("low_dev_pct", "high_dev_pct", "twist_db")):
         return True
-    return max(abs(k["low_dev_pct"]), abs(k["high_dev_pct"])) > 2.5 or not -12 <= k["twist_db"] <= 8
+    return max(abs(k["low_dev_pct"]), abs(k["high_dev_pct"])) > 2.5 or not -12 <= k["twist_db"] <= 10
 print(sys.argv[1], "".join(k["key"] for k in keys) or "-", sum(map(outside, keys)))' "$1" >"$2"
 }
 export -f judge

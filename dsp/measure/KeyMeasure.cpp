@@ -4,6 +4,7 @@
 // always still in the history, however long other keys sound.
 #include "dsp/measure/KeyMeasure.h"
 
+#include "dsp/measure/CleanStretch.h"
 #include "dsp/measure/Constants.h"
 #include "dsp/measure/ToneMeasure.h"
 
@@ -85,8 +86,11 @@ void TKeyMeasure::HandOut(const TFollowed &f) {
     if (to - from >= static_cast<std::int64_t>(MeasuredAtLeast)) {
         Samples.resize(static_cast<std::size_t>(to - from));
         History.Copy(from, to, Samples.data());
-        const auto [low, high] =
-            MeasureTones(Samples.data(), Samples.size(), t.LowHz(), t.HighHz());
+        // The key's own tones where they sound unbroken, as strict mode takes them.
+        const auto [cleanFrom, cleanTo] = CleanStretch(Samples, t.LowHz(), t.HighHz());
+        const std::int16_t *clean = Samples.data() + cleanFrom;
+        const auto low = NearestTone(clean, cleanTo - cleanFrom, t.LowHz());
+        const auto high = NearestTone(clean, cleanTo - cleanFrom, t.HighHz());
         if (low) {
             m.LowHz = low->Hz;
             m.LowDevPct = 100.0 * (low->Hz / t.LowHz() - 1.0);

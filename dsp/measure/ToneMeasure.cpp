@@ -1,7 +1,9 @@
 // A coarse scan of the windowed spectrum's magnitude in quarter bins of a short
 // stretch (its frequencies side by side in the batched Goertzel), then a
 // golden-section search of the peak on the whole stretch within its main lobe;
-// the amplitude is the peak's magnitude over the window's sum.
+// the amplitude is the peak's magnitude over the window's sum. MeasureTone takes
+// the scan's largest value wherever it lies; NearestTone, the top of a main lobe
+// nearest the nominal frequency.
 #include "dsp/measure/ToneMeasure.h"
 
 #include "dsp/Block.h"
@@ -21,6 +23,10 @@ constexpr double Resolution = 1e-3; // Hz: where the search stops
 // tone elsewhere, where the main-lobe test below no longer tells lobes apart.
 constexpr double SmallestAmplitude = 0.5;
 constexpr int MeasuredTogether = 2; // tones measured together
+constexpr double LobeShare = 0.5;   // half a bin from a main lobe's top a tone keeps 0.85 of it
+// A top under this share of the band's strongest (12 dB below it) is no tone of the key: a ripple
+// beside a stronger component.
+constexpr double ComparableShare = 0.25;
 
 // The magnitude of a Goertzel power, which rounding may leave a little under zero.
 double MagnitudeOf(double power) { return std::sqrt(std::max(0.0, power)); }
@@ -30,6 +36,26 @@ double MagnitudeOf(double power) { return std::sqrt(std::max(0.0, power)); }
 struct TScratch {
     std::vector<double> Scan, Whole;       // the stretch's middle and all of it, windowed
     std::vector<double> ScanHz, ScanPower; // the coarse scan's frequencies and powers
+};
+
+// |sum of x[n] e^(-i 2 pi hz n / rate)|.
+double Magnitude(const std::vector<double> &x, double hz) {
+    return MagnitudeOf(GoertzelPower(x, hz));
+}
+
+// True when the magnitude at hz is the top of a main lobe: half a bin either side a tone's
+// response is still 0.85 of its top, while a side lobe (one bin wide between its zeros) has
+// fallen to nothing there.
+bool MainLobeTop(const std::vector<double> &x, double hz, double magnitude) {
+    const double halfBin = 0.5 * BlockRate / static_cast<double>(x.size());
+    return magnitude > 0.0 && Magnitude(x, hz - halfBin) >= LobeShare * magnitude &&
+           Magnitude(x, hz + halfBin) >= LobeShare * magnitude;
+}
+
+// A candidate for the key's tone: a top of a main lobe in the band.
+struct TPeak {
+    double Hz;
+    double Magnitude;
 };
 
 // out := count samples of x Hann-windowed; returns the window's sum.
@@ -237,6 +263,89 @@ MeasureTones(const std::int16_t *x, std::size_t count, double lowHz, double high
     std::array<std::optional<TToneMeasurement>, 2> tones;
     Measure(x, count, nominal, 2, tones.data());
     return tones;
+}
+
+std::optional<TToneMeasurement> NearestTone(const std::int16_t *x, std::size_t count,
+                                            double nominalHz) {
+    if (count < MeasuredAtLeast) {
+        return std::nullopt;
+    }
+    const double lowest = nominalHz * (1.0 - SearchedDeviation);
+    const double highest = nominalHz * (1.0 + SearchedDeviation);
+    thread_local TScratch scratch;
+    const std::size_t scanCount = std::min(count, ScanSamples);
+    std::vector<double> &scan = scratch.Scan;
+    const double scanSum = Hann(x + (count - scanCount) / 2, scanCount, scan);
+    const double scanStep = BlockRate / static_cast<double>(scanCount) / 4.0;
+    // One step past either end of the band, so that a peak at an end is seen to fall on both sides.
+    std::vector<double> &scanHz = scratch.ScanHz, &scanPower = scratch.ScanPower;
+    scanHz.clear();
+    for (double hz = lowest - scanStep; hz <= highest + 1.5 * scanStep; hz += scanStep) {
+        scanHz.push_back(hz);
+    }
+    scanPower.resize(scanHz.size());
+    GoertzelPowers(scan.data(), static_cast<int>(scan.size()), scanHz.data(),
+                   static_cast<int>(scanHz.size()), scanPower.data());
+    // Every top of a main lobe in the band, refined on the middle: the candidates for the tone.
+    // Every search stays inside the band, so that a stretch too short to resolve the tone cannot
+    // report a frequency further off than the band.
+    std::vector<TPeak> peaks;
+    for (std::size_t k = 1; k + 1 < scanHz.size(); ++k) {
+        if (scanHz[k] < lowest || scanHz[k] > highest || scanPower[k] < scanPower[k - 1] ||
+            scanPower[k] <= scanPower[k + 1]) {
+            continue;
+        }
+        TSection section = Section(std::max(lowest, scanHz[k] - scanStep),
+                                   std::min(highest, scanHz[k] + scanStep));
+        double hz = 0.0;
+        PeaksBetween(scan, &section, 1, &hz);
+        const double magnitude = Magnitude(scan, hz);
+        if (MainLobeTop(scan, hz, magnitude)) {
+            peaks.push_back({hz, magnitude});
+        }
+    }
+    if (peaks.empty()) {
+        return std::nullopt;
+    }
+    const double strongest =
+        std::max_element(peaks.begin(), peaks.end(), [](const TPeak &a, const TPeak &b) {
+            return a.Magnitude < b.Magnitude;
+        })->Magnitude;
+    // The key's tone is where it is, nearest its nominal frequency: not the stronger harmonic of
+    // a voice beside it, nor a weak ripple of a stronger component.
+    std::stable_sort(peaks.begin(), peaks.end(), [&](const TPeak &a, const TPeak &b) {
+        return std::fabs(a.Hz - nominalHz) < std::fabs(b.Hz - nominalHz);
+    });
+    std::vector<double> &whole = scratch.Whole;
+    double wholeSum = 0.0;
+    bool windowed = false;
+    for (const TPeak &peak : peaks) {
+        if (peak.Magnitude < ComparableShare * strongest) {
+            continue;
+        }
+        double hz = peak.Hz, magnitude = peak.Magnitude, windowSum = scanSum;
+        if (count > scanCount) {
+            // The middle's peak lies well inside the whole stretch's main lobe (two of its bins
+            // either side), where the magnitude has a single peak.
+            if (!windowed) {
+                wholeSum = Hann(x, count, whole);
+                windowed = true;
+            }
+            windowSum = wholeSum;
+            const double bin = BlockRate / static_cast<double>(count);
+            TSection section = Section(std::max(lowest, hz - bin), std::min(highest, hz + bin));
+            PeaksBetween(whole, &section, 1, &hz);
+            magnitude = Magnitude(whole, hz);
+            if (!MainLobeTop(whole, hz, magnitude)) {
+                continue;
+            }
+        }
+        const double amplitude = 2.0 * magnitude / windowSum;
+        if (amplitude >= SmallestAmplitude) {
+            return TToneMeasurement{hz, amplitude};
+        }
+    }
+    return std::nullopt;
 }
 
 double AmplitudeDbfs(double amplitude) { return 20.0 * std::log10(amplitude / 32768.0); }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double StandOut = 3.1622776601683795;        // 10^0.5: 10 dB in amplitude
 constexpr double WeakestColumn = 0.25118864315095801;  // 10^-0.6: 12 dB below the row tone
-constexpr double StrongestColumn = 2.5118864315095801; // 10^0.4: 8 dB above it
+constexpr double StrongestColumn = 3.1622776601683795; // 10^0.5: 10 dB above it
 
 } // namespace
 

@@ -11,12 +11,12 @@ constexpr double CleanGroupMargin = 0.063095734448019331; // 10^-1.2: each other
 
 // The key found by groups rather than by the ranking of all eight tones, in the detector's eight
 // levels (amplitudes): its row tone 10 dB above the other three row tones, its column tone 10 dB
-// above the other three column tones, and the column tone from 12 dB below the row tone to 8 dB
+// above the other three column tones, and the column tone from 12 dB below the row tone to 10 dB
 // above it; ' ' when no key stands out so. A codec that weakens a key's column tone leaves a
 // speech harmonic beside the row tone stronger than it, where the ranking sees no key.
 char KeyByGroups(const std::array<double, 8> &levels);
 // True when a key's column tone of amplitude column lies from 12 dB below its row tone of
-// amplitude row to 8 dB above it: the twist strict mode takes where the ranking did not judge it.
+// amplitude row to 10 dB above it: the twist strict mode takes where the ranking did not judge it.
 bool TwistAccepted(double row, double column);
 // The powers of the eight keypad tones in 1024 samples already Hann-windowed (any common scale).
 std::array<double, 8> GroupPowers(const double *windowed);

@@ -26,7 +26,7 @@ TWindowVerdict JudgeWindow(const TBlockSamples &samples, const TBlockSamples &be
     if (!IsKeyCharacter(candidate)) {
         return verdict;
     }
-    // A key's column tone lies from 12 dB below its row tone to 8 dB above it, in every window.
+    // A key's column tone lies from 12 dB below its row tone to 10 dB above it, in every window.
     const auto [low, high] = KeyToneIndices(candidate);
     const auto amplitude = [&](int t) { return std::hypot(sums.S[t], sums.C[t]); };
     bool refused = !TwistAccepted(amplitude(low), amplitude(high)) ||

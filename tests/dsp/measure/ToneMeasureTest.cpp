@@ -1,10 +1,13 @@
 // The per-key tone measurement: a tone's peak inside the band searched, or
-// nothing when the stretch is too short, silent, or has its tone outside.
+// nothing when the stretch is too short, silent, or has its tone outside; the
+// key's tone where it is beside a stronger one, and the strongest tone.
 #include "dsp/measure/ToneMeasure.h"
 
 #include "tests/support/DtmfSynth.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -28,14 +31,40 @@ TEST(ToneMeasureTest, FindsTheToneInsideTheBandOrNothing) {
         {"fewer samples than the least measured", 697, 60 / 48000.0, 8000, false},
     };
     for (const TToneCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        const TPcm pcm = ToPcm(Tone(c.Hz, c.Amplitude, c.Seconds));
-        const auto m = MeasureTone(pcm.data(), pcm.size(), 697);
-        ASSERT_EQ(m.has_value(), c.Measured) << (m ? m->Hz : 0);
-        if (m) {
-            EXPECT_NEAR(m->Hz, c.Hz, 0.05);
-            EXPECT_NEAR(AmplitudeDbfs(m->Amplitude), AmplitudeDbfs(c.Amplitude), 0.1);
+        for (const bool strongest : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (strongest ? ", strongest" : ""));
+            const TPcm pcm = ToPcm(Tone(c.Hz, c.Amplitude, c.Seconds));
+            const auto m = strongest ? MeasureTone(pcm.data(), pcm.size(), 697)
+                                     : NearestTone(pcm.data(), pcm.size(), 697);
+            ASSERT_EQ(m.has_value(), c.Measured) << (m ? m->Hz : 0);
+            if (m) {
+                EXPECT_NEAR(m->Hz, c.Hz, 0.05);
+                EXPECT_NEAR(AmplitudeDbfs(m->Amplitude), AmplitudeDbfs(c.Amplitude), 0.1);
+            }
         }
+    }
+}
+
+TEST(ToneMeasureTest, FindsTheKeysToneBesideAStrongerOneUnlessItIsARipple) {
+    // 697 Hz beside a stronger tone 5 % higher (a voice's harmonic), over 100 ms: the key's tone
+    // is measured where it is, down to 12 dB below the other; further down it is a ripple, and
+    // the stronger tone is what is there. The strongest tone is always the other.
+    struct TCase {
+        double KeyDb; // 697 Hz against the other tone
+        double Hz;    // what NearestTone finds
+    };
+    const TCase cases[] = {{-1, 697}, {-6, 697}, {-11, 697}, {-14, 697 * 1.05}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.KeyDb);
+        TSignal signal = Tone(697, 8000 * std::pow(10.0, c.KeyDb / 20), 0.1);
+        Mix(signal, Tone(697 * 1.05, 8000, 0.1));
+        const TPcm pcm = ToPcm(signal);
+        const auto m = NearestTone(pcm.data(), pcm.size(), 697);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_NEAR(m->Hz, c.Hz, 1.0);
+        const auto strongest = MeasureTone(pcm.data(), pcm.size(), 697);
+        ASSERT_TRUE(strongest.has_value());
+        EXPECT_NEAR(strongest->Hz, 697 * 1.05, 1.0);
     }
 }
 

@@ -22,7 +22,8 @@ TEST(LoneKeyCheckTest, KeepsKeysOnPitchWithATwistAReceiverTakes) {
         {"2.5 % high", 0.025, 0, 0, true},
         {"column 10 dB below", 0, 0, -10, false},
         {"column 14 dB below", 0, 0, -14, true},
-        {"column 9 dB above", 0, 0, 9, true},
+        {"column 9 dB above", 0, 0, 9, false},
+        {"column 11 dB above", 0, 0, 11, true},
         {"no column tone", 0, 0, -200, true},
     };
     for (const TCase &c : cases) {

@@ -225,13 +225,14 @@ TEST(StrictModeTest, WindowsSeeWhatTheFaithfulChainSeesAndChecksOnlyTurnKeysInto
 }
 
 TEST(StrictModeTest, TakesTheTwistAReceiverTakesInEveryWindow) {
-    // The column tone from 12 dB below the row tone to 8 dB above it, as the window's tone sums
-    // read the two (within a decibel of the truth: at -13 dB two keys of sixteen still pass).
+    // The column tone from 12 dB below the row tone to 10 dB above it, as the window's tone sums
+    // read the two (within a decibel of the truth: at -13 dB two keys of sixteen still pass, at
+    // +11 dB one).
     struct TCase {
         double TwistDb;
         bool Written;
     };
-    for (const TCase c : {TCase{-11, true}, TCase{-14, false}, TCase{7, true}, TCase{9, false}}) {
+    for (const TCase c : {TCase{-11, true}, TCase{-14, false}, TCase{9, true}, TCase{12, false}}) {
         SCOPED_TRACE(c.TwistDb);
         const TSignal signal =
             KeySequence(AllKeys, 0.08, 0.08, {.Amplitude = 4000, .TwistDb = c.TwistDb});

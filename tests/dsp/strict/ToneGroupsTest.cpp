@@ -8,13 +8,13 @@
 #include <array>
 #include <cmath>
 
-TEST(ToneGroupsTest, KeyByGroupsTakesAColumnTone12DbBelowTo8DbAboveTheRowTone) {
+TEST(ToneGroupsTest, KeyByGroupsTakesAColumnTone12DbBelowTo10DbAboveTheRowTone) {
     struct TCase {
         double ColumnDb; // the column tone (1336 Hz) against the row tone (770 Hz)
         char Key;
     };
     const TCase cases[] = {{0, '5'},   {-11, '5'}, {-11.9, '5'}, {-13, ' '},
-                           {-20, ' '}, {7, '5'},   {7.9, '5'},   {9, ' '}};
+                           {-20, ' '}, {9, '5'},   {9.9, '5'},   {11, ' '}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.ColumnDb);
         const double column = std::pow(10.0, c.ColumnDb / 20);
