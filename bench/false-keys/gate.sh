@@ -26,13 +26,13 @@ export SOX_OPTS=-V1
 # the counts to hold (today's figures, each with a small margin)
 FALSE_MUSIC=27
 FALSE_SPEECH=5
-KEPT_SPEECH=$((3 * 4 * 48 - 38))
-KEPT_MUSIC=$((3 * 4 * 48 - 15))
+KEPT_SPEECH=$((3 * 4 * 48 - 37))
+KEPT_MUSIC=$((3 * 4 * 48 - 14))
 EXTRA=2
 RADIO_FALSE=0
 KEPT_CTCSS=$((4 * 48 - 2))
 KEPT_CNR4=60
-OUTSIDE=61
+OUTSIDE=21
 
 units="colobot prompts-en espeak-ng-fi"
 stamp=$(cat "$here/gate.sh" "$here/units.sh" "$here/keys.sh" "$here/radio.py" "$here/music.sh" | cksum)
