@@ -32,7 +32,7 @@ EXTRA=2
 RADIO_FALSE=0
 KEPT_CTCSS=$((4 * 48 - 2))
 KEPT_CNR4=60
-OUTSIDE=21
+OUTSIDE=19
 
 units="colobot prompts-en espeak-ng-fi"
 stamp=$(cat "$here/gate.sh" "$here/units.sh" "$here/keys.sh" "$here/radio.py" "$here/music.sh" | cksum)
