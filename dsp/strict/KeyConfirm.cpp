@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::size_t HistorySamples = 1 << 17;     // about 2.7 s, more than a tone is looked back
 constexpr std::int64_t LoneMeasuredSamples = 48000; // a lone key's tones are measured over 1 s
+// A key is written once its tones have lasted this long (40 ms, the shortest key a receiver must
+// take) or ended, measured over all of them.
+constexpr std::int64_t SteadySamples = 1920;
 // While tones sound, their length runs to the last point at a quarter of their level, up to
 // about 1.5 ms past the edge at half their level that ends them once they stop.
 constexpr std::int64_t SoundingMargin = 96;
@@ -24,6 +27,11 @@ constexpr std::int64_t SoundingMargin = 96;
 // True when the tones are known to have lasted 20 ms between their edges.
 bool LongEnough(const TKeyTrack &track) {
     return track.Length() >= MinimumKeySamples + (track.Ended() ? 0 : SoundingMargin);
+}
+
+// True when the tones have lasted SteadySamples or ended.
+bool Grown(const TKeyTrack &track) {
+    return track.Ended() || track.Length() >= SteadySamples + SoundingMargin;
 }
 
 } // namespace
@@ -34,6 +42,9 @@ void TKeyConfirm::Record(std::span<const std::int16_t> samples) {
     History.Append(samples);
     if (Held) {
         Held->Track.Advance(History);
+    }
+    if (Young) {
+        Young->Track.Advance(History);
     }
     for (std::optional<TInHand> &written : LastWritten) {
         if (written) {
@@ -63,7 +74,7 @@ std::optional<TConfirmedKey> TKeyConfirm::Consider(TInHand candidate) {
     const auto sameTone = [&](const std::optional<TInHand> &other) {
         return other && candidate.Track.SameToneAs(other->Track);
     };
-    if (sameTone(LastWrittenOf(candidate.Key.Key))) {
+    if (sameTone(LastWrittenOf(candidate.Key.Key)) || sameTone(Young)) {
         return std::nullopt;
     }
     if (sameTone(Held)) {
@@ -78,7 +89,23 @@ std::optional<TConfirmedKey> TKeyConfirm::Consider(TInHand candidate) {
     return std::nullopt;
 }
 
+std::optional<TConfirmedKey> TKeyConfirm::ReleaseYoung() {
+    if (!Young || !Grown(Young->Track)) {
+        return std::nullopt;
+    }
+    const TInHand grown = *Young;
+    Young.reset();
+    if (WholeKeyCheckRejects(TonesOf(grown, LoneMeasuredSamples), grown.Key.Key)) {
+        return std::nullopt;
+    }
+    Written(grown);
+    return grown.Key;
+}
+
 std::optional<TConfirmedKey> TKeyConfirm::Release(char detected) {
+    if (auto grown = ReleaseYoung()) {
+        return grown;
+    }
     if (!Held) {
         return std::nullopt;
     }
@@ -107,6 +134,10 @@ std::optional<TConfirmedKey> TKeyConfirm::Decide(const TInHand &key) {
     if (HarmonicCheckRejects(tones, key.Key.Key) ||
         (key.SeenOnce && LoneKeyCheckRejects(tones, key.Key.Key)) ||
         WholeKeyCheckRejects(tones, key.Key.Key) || PartialCheckRejects(tones, key.Key.Key)) {
+        return std::nullopt;
+    }
+    if (!Grown(key.Track)) {
+        Young = key;
         return std::nullopt;
     }
     Written(key);

@@ -42,7 +42,9 @@ class TKeyConfirm {
     std::optional<TConfirmedKey> ConfirmSeenOnce(char key, std::int64_t from, std::int64_t to);
     // The held key once its tones have lasted 20 ms, in a window that still shows it (detected)
     // or when they have ended (a key seen once: when they have ended); given once; or nothing. A
-    // held key whose tones end shorter is dropped.
+    // held key whose tones end shorter is dropped. A key that passed the checks while its tones
+    // were younger than 40 ms comes first: once they have lasted 40 ms or ended, it is given if
+    // the whole key's check passes again over all of them.
     std::optional<TConfirmedKey> Release(char detected);
 
   private:
@@ -53,8 +55,12 @@ class TKeyConfirm {
     };
     // Follows a candidate's tones and writes, holds or refuses it.
     std::optional<TConfirmedKey> Consider(TInHand candidate);
-    // Writes key if its tones lasted 20 ms and pass the checks of the whole signal; else nothing.
+    // Writes key if its tones lasted 20 ms and pass the checks of the whole signal (or holds it
+    // in Young while they are younger than 40 ms); else nothing.
     std::optional<TConfirmedKey> Decide(const TInHand &key);
+    // Writes the young key once its tones have lasted 40 ms or ended and still pass the whole
+    // key's check over all of them; else nothing.
+    std::optional<TConfirmedKey> ReleaseYoung();
     // Notes that key was written, and follows its tones while they sound.
     void Written(const TInHand &key);
     // The first samples of key's tones, at most count of them, copied into the scratch.
@@ -65,6 +71,10 @@ class TKeyConfirm {
     TTrackScratch Scratch;       // where every track works
     TSampleHistory History;      // the recent recorded samples
     std::optional<TInHand> Held; // a key waiting for its tones to last 20 ms
+    // A key that passed the checks young, waiting for its tones to last 40 ms: a voice's pitch
+    // glides, so the harmonics that read as a key's tones over 20 ms drift off over 40, while a
+    // key's tones stay where they are.
+    std::optional<TInHand> Young;
     // Each key's last writing with its tones, kept once they ended: a window that still shows them
     // after a dip longer than the track bridges is the same tone, not a new key.
     std::array<std::optional<TInHand>, 16> LastWritten;

@@ -1,13 +1,15 @@
 // Strict mode's last word on a key, fed as strict mode feeds it: tones of 20 ms
 // or more are written once however long they sound, shorter ones never; two
 // harmonics of a voice with their neighbours are refused; and a key seen in one
-// window only is held until its tones end and must stand alone in the band.
+// window only is held until its tones end and must stand alone in the band;
+// tones that read as a key while young but glide off by 40 ms are refused.
 #include "dsp/strict/KeyConfirm.h"
 
 #include "tests/support/DtmfSynth.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -108,6 +110,34 @@ TEST(KeyConfirmTest, TwoHarmonicsOfAVoiceWithTheirNeighboursAreRefused) {
     };
     EXPECT_EQ(Written(vowel(-8), '9', {{Lead + 2048}}, Lead + Samples(200)), "");
     EXPECT_EQ(Written(vowel(-24), '9', {{Lead + 2048}}, Lead + Samples(200)), "9");
+}
+
+TEST(KeyConfirmTest, TonesThatGlideOffBeforeTheyHaveLasted40MsAreRefused) {
+    // The key 5's tones, both moved by the same factor as a voice's harmonics are when its pitch
+    // glides: from start % off, rising by rate % a millisecond, for 120 ms. Asked once the first
+    // 1024 samples are in, as two windows would show them.
+    const auto gliding = [](double start, double rate) {
+        const auto [low, high] = KeyFrequencies('5');
+        TSignal s(SamplesIn(0.12));
+        double phase = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const double ms = static_cast<double>(i) / 48.0;
+            phase += 2 * M_PI * (1.0 + (start + rate * ms) / 100) / SynthRate;
+            s[i] = 6000 * (std::sin(low * phase) + std::sin(high * phase));
+        }
+        return AfterLead(s);
+    };
+    const std::int64_t end = Lead + Samples(120);
+    struct TCase {
+        double Start, Rate;
+        const char *Written;
+    };
+    // Within 2.5 % over their first 20 ms, beyond it over 40; steady tones as far off are a key.
+    for (const TCase c :
+         {TCase{1.0, 0.08, ""}, TCase{0.5, 0.1, ""}, TCase{1.0, 0, "5"}, TCase{1.5, 0, "5"}}) {
+        EXPECT_EQ(Written(gliding(c.Start, c.Rate), '5', {{Lead}}, end), c.Written)
+            << c.Start << " % off, rising " << c.Rate << " % a millisecond";
+    }
 }
 
 TEST(KeyConfirmTest, AKeySeenOnceMustStandAloneInTheBand) {
