@@ -89,8 +89,7 @@ void TKeyMeasure::HandOut(const TFollowed &f) {
         // The key's own tones where they sound unbroken, as strict mode takes them.
         const auto [cleanFrom, cleanTo] = CleanStretch(Samples, t.LowHz(), t.HighHz());
         const std::int16_t *clean = Samples.data() + cleanFrom;
-        const auto low = NearestTone(clean, cleanTo - cleanFrom, t.LowHz());
-        const auto high = NearestTone(clean, cleanTo - cleanFrom, t.HighHz());
+        const auto [low, high] = NearestTones(clean, cleanTo - cleanFrom, t.LowHz(), t.HighHz());
         if (low) {
             m.LowHz = low->Hz;
             m.LowDevPct = 100.0 * (low->Hz / t.LowHz() - 1.0);

@@ -31,31 +31,19 @@ constexpr double ComparableShare = 0.25;
 // The magnitude of a Goertzel power, which rounding may leave a little under zero.
 double MagnitudeOf(double power) { return std::sqrt(std::max(0.0, power)); }
 
+// A candidate for the key's tone: a top of a main lobe in the band.
+struct TPeak {
+    int Tone; // which of the tones measured together
+    double Hz;
+    double Magnitude;
+};
+
 // The working memory of one thread's measurements, kept from one to the next: once it has
 // grown to the longest stretch measured, measuring allocates nothing.
 struct TScratch {
     std::vector<double> Scan, Whole;       // the stretch's middle and all of it, windowed
     std::vector<double> ScanHz, ScanPower; // the coarse scan's frequencies and powers
-};
-
-// |sum of x[n] e^(-i 2 pi hz n / rate)|.
-double Magnitude(const std::vector<double> &x, double hz) {
-    return MagnitudeOf(GoertzelPower(x, hz));
-}
-
-// True when the magnitude at hz is the top of a main lobe: half a bin either side a tone's
-// response is still 0.85 of its top, while a side lobe (one bin wide between its zeros) has
-// fallen to nothing there.
-bool MainLobeTop(const std::vector<double> &x, double hz, double magnitude) {
-    const double halfBin = 0.5 * BlockRate / static_cast<double>(x.size());
-    return magnitude > 0.0 && Magnitude(x, hz - halfBin) >= LobeShare * magnitude &&
-           Magnitude(x, hz + halfBin) >= LobeShare * magnitude;
-}
-
-// A candidate for the key's tone: a top of a main lobe in the band.
-struct TPeak {
-    double Hz;
-    double Magnitude;
+    std::vector<TPeak> Peaks;              // the candidates for the tones
 };
 
 // out := count samples of x Hann-windowed; returns the window's sum.
@@ -86,17 +74,20 @@ double Narrow(TSection &s, bool towardsB) {
     return s.A;
 }
 
-// The searches of the tones measured together, on the same samples: each pass works out the
-// next steps of every search still going, the points of every way its comparisons can go side by
-// side, 2^ahead - 1 of them (four steps for one search, three each for two: as many points as one
-// batched pass takes at the cost of one).
+// Searches on the same samples go side by side: each pass works out the next steps of every
+// search still going, the points of every way its comparisons can go, 2^ahead - 1 of them, as
+// many steps ahead as one batched pass takes at the cost of one (four steps for one search,
+// three each for two, two each for three to five).
+constexpr int PassLanes = 16; // frequencies one batched pass takes at the cost of one
 constexpr int MostAhead = 4;
 constexpr int MostWays = (1 << MostAhead) - 1;
+constexpr int MostSearches = 5; // searches side by side, two steps ahead each
 
-// The frequencies in each section's range where |X| peaks, for ranges with a single peak.
+// The frequencies in each section's range where |X| peaks, for ranges with a single peak; at most
+// MostSearches sections.
 void PeaksBetween(const std::vector<double> &x, TSection *sections, int count, double *peaks) {
     const int length = static_cast<int>(x.size());
-    double hz[MostWays * MeasuredTogether], power[MostWays * MeasuredTogether];
+    double hz[PassLanes] = {}, power[PassLanes];
     for (int i = 0; i < count; ++i) {
         hz[2 * i] = sections[i].A;
         hz[2 * i + 1] = sections[i].B;
@@ -115,11 +106,14 @@ void PeaksBetween(const std::vector<double> &x, TSection *sections, int count, d
         if (searching == 0) {
             break;
         }
-        const int ahead = searching == 1 ? MostAhead : MostAhead - 1;
+        int ahead = MostAhead;
+        while (ahead > 1 && searching * ((1 << ahead) - 1) > PassLanes) {
+            --ahead;
+        }
         const int ways = (1 << ahead) - 1;
         // Each search's points in heap order: after the way to point n, 2n + 1 when the search
         // goes towards b, 2n + 2 when it goes towards a.
-        int lanes = 0, first[MeasuredTogether] = {};
+        int lanes = 0, first[MostSearches] = {};
         for (int i = 0; i < count; ++i) {
             if (!going(i)) {
                 continue;
@@ -248,6 +242,173 @@ void Measure(const std::int16_t *x, std::size_t count, const double *nominalHz, 
     }
 }
 
+// The magnitudes at each of count frequencies hz and half a bin either side, three to a
+// frequency, in one batched pass.
+void LobeMagnitudes(const std::vector<double> &x, const double *hz, int count, double halfBin,
+                    double *magnitude) {
+    double at[3 * MostSearches] = {}, power[3 * MostSearches];
+    for (int i = 0; i < count; ++i) {
+        at[3 * i] = hz[i];
+        at[3 * i + 1] = hz[i] - halfBin;
+        at[3 * i + 2] = hz[i] + halfBin;
+    }
+    GoertzelPowers(x.data(), static_cast<int>(x.size()), at, 3 * count, power);
+    for (int i = 0; i < 3 * count; ++i) {
+        magnitude[i] = MagnitudeOf(power[i]);
+    }
+}
+
+// True when the magnitude at a frequency (of its three from LobeMagnitudes) is the top of a main
+// lobe: half a bin either side a tone's response is still 0.85 of its top, while a side lobe (one
+// bin wide between its zeros) has fallen to nothing there.
+bool MainLobeTop(const double *magnitude) {
+    return magnitude[0] > 0.0 && magnitude[1] >= LobeShare * magnitude[0] &&
+           magnitude[2] >= LobeShare * magnitude[0];
+}
+
+// The tops of main lobe nearest each of count nominal frequencies, measured together over the
+// same samples: one scan of both bands, their candidates refined side by side, then on the whole
+// stretch the nearest comparable candidate of each tone still unmeasured, side by side.
+void Nearest(const std::int16_t *x, std::size_t count, const double *nominalHz, int tones,
+             std::optional<TToneMeasurement> *out) {
+    for (int t = 0; t < tones; ++t) {
+        out[t].reset();
+    }
+    if (count < MeasuredAtLeast) {
+        return;
+    }
+    double lowest[MeasuredTogether], highest[MeasuredTogether];
+    for (int t = 0; t < tones; ++t) {
+        lowest[t] = nominalHz[t] * (1.0 - SearchedDeviation);
+        highest[t] = nominalHz[t] * (1.0 + SearchedDeviation);
+    }
+    thread_local TScratch scratch;
+    const std::size_t scanCount = std::min(count, ScanSamples);
+    std::vector<double> &scan = scratch.Scan;
+    const double scanSum = Hann(x + (count - scanCount) / 2, scanCount, scan);
+    const double scanStep = BlockRate / static_cast<double>(scanCount) / 4.0;
+    // One step past either end of each band, so that a peak at an end is seen to fall on both
+    // sides.
+    std::vector<double> &scanHz = scratch.ScanHz, &scanPower = scratch.ScanPower;
+    scanHz.clear();
+    std::size_t scanFrom[MeasuredTogether + 1] = {};
+    for (int t = 0; t < tones; ++t) {
+        for (double hz = lowest[t] - scanStep; hz <= highest[t] + 1.5 * scanStep; hz += scanStep) {
+            scanHz.push_back(hz);
+        }
+        scanFrom[t + 1] = scanHz.size();
+    }
+    scanPower.resize(scanHz.size());
+    GoertzelPowers(scan.data(), static_cast<int>(scan.size()), scanHz.data(),
+                   static_cast<int>(scanHz.size()), scanPower.data());
+    // Every top of a main lobe in each band, refined on the middle: the candidates for the tone.
+    // Every search stays inside its band, so that a stretch too short to resolve the tone cannot
+    // report a frequency further off than the band.
+    std::vector<TPeak> &peaks = scratch.Peaks;
+    peaks.clear();
+    for (int t = 0; t < tones; ++t) {
+        for (std::size_t k = scanFrom[t] + 1; k + 1 < scanFrom[t + 1]; ++k) {
+            if (scanHz[k] >= lowest[t] && scanHz[k] <= highest[t] &&
+                scanPower[k] >= scanPower[k - 1] && scanPower[k] > scanPower[k + 1]) {
+                peaks.push_back({t, scanHz[k], 0.0});
+            }
+        }
+    }
+    const double scanHalfBin = 0.5 * BlockRate / static_cast<double>(scan.size());
+    std::size_t kept = 0;
+    for (std::size_t first = 0; first < peaks.size(); first += MostSearches) {
+        const int n = static_cast<int>(std::min<std::size_t>(MostSearches, peaks.size() - first));
+        TSection sections[MostSearches];
+        double hz[MostSearches];
+        for (int i = 0; i < n; ++i) {
+            const TPeak &p = peaks[first + i];
+            sections[i] = Section(std::max(lowest[p.Tone], p.Hz - scanStep),
+                                  std::min(highest[p.Tone], p.Hz + scanStep));
+        }
+        PeaksBetween(scan, sections, n, hz);
+        double magnitude[3 * MostSearches];
+        LobeMagnitudes(scan, hz, n, scanHalfBin, magnitude);
+        for (int i = 0; i < n; ++i) {
+            if (MainLobeTop(magnitude + 3 * i)) {
+                peaks[kept++] = {peaks[first + i].Tone, hz[i], magnitude[3 * i]};
+            }
+        }
+    }
+    peaks.resize(kept);
+    // Each tone's candidates, nearest its nominal frequency first: the key's tone is where it
+    // is, not the stronger harmonic of a voice beside it, nor a weak ripple of a stronger
+    // component.
+    std::size_t from[MeasuredTogether + 1] = {};
+    double strongest[MeasuredTogether] = {};
+    for (int t = 0; t < tones; ++t) {
+        from[t + 1] = from[t];
+        while (from[t + 1] < peaks.size() && peaks[from[t + 1]].Tone == t) {
+            strongest[t] = std::max(strongest[t], peaks[from[t + 1]++].Magnitude);
+        }
+        std::stable_sort(peaks.begin() + static_cast<std::ptrdiff_t>(from[t]),
+                         peaks.begin() + static_cast<std::ptrdiff_t>(from[t + 1]),
+                         [&](const TPeak &a, const TPeak &b) {
+                             return std::fabs(a.Hz - nominalHz[t]) < std::fabs(b.Hz - nominalHz[t]);
+                         });
+    }
+    // The next comparable candidate of tone t, from its cursor on; false when none is left.
+    std::size_t next[MeasuredTogether];
+    std::copy_n(from, tones, next);
+    const auto nextCandidate = [&](int t) {
+        while (next[t] < from[t + 1] && peaks[next[t]].Magnitude < ComparableShare * strongest[t]) {
+            ++next[t];
+        }
+        return next[t] < from[t + 1];
+    };
+    if (count <= scanCount) {
+        for (int t = 0; t < tones; ++t) {
+            for (; nextCandidate(t); ++next[t]) {
+                const double amplitude = 2.0 * peaks[next[t]].Magnitude / scanSum;
+                if (amplitude >= SmallestAmplitude) {
+                    out[t] = TToneMeasurement{peaks[next[t]].Hz, amplitude};
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    // The middle's peak lies well inside the whole stretch's main lobe (two of its bins either
+    // side), where the magnitude has a single peak.
+    std::vector<double> &whole = scratch.Whole;
+    double wholeSum = 0.0;
+    bool windowed = false;
+    const double bin = BlockRate / static_cast<double>(count);
+    for (;;) {
+        int tone[MeasuredTogether], n = 0;
+        TSection sections[MeasuredTogether];
+        for (int t = 0; t < tones; ++t) {
+            if (!out[t] && nextCandidate(t)) {
+                const double hz = peaks[next[t]].Hz;
+                sections[n] =
+                    Section(std::max(lowest[t], hz - bin), std::min(highest[t], hz + bin));
+                tone[n++] = t;
+                ++next[t];
+            }
+        }
+        if (n == 0) {
+            return;
+        }
+        if (!windowed) {
+            wholeSum = Hann(x, count, whole);
+            windowed = true;
+        }
+        double hz[MeasuredTogether], magnitude[3 * MeasuredTogether];
+        PeaksBetween(whole, sections, n, hz);
+        LobeMagnitudes(whole, hz, n, 0.5 * bin, magnitude);
+        for (int i = 0; i < n; ++i) {
+            const double amplitude = 2.0 * magnitude[3 * i] / wholeSum;
+            if (MainLobeTop(magnitude + 3 * i) && amplitude >= SmallestAmplitude) {
+                out[tone[i]] = TToneMeasurement{hz[i], amplitude};
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t count,
@@ -267,85 +428,17 @@ MeasureTones(const std::int16_t *x, std::size_t count, double lowHz, double high
 
 std::optional<TToneMeasurement> NearestTone(const std::int16_t *x, std::size_t count,
                                             double nominalHz) {
-    if (count < MeasuredAtLeast) {
-        return std::nullopt;
-    }
-    const double lowest = nominalHz * (1.0 - SearchedDeviation);
-    const double highest = nominalHz * (1.0 + SearchedDeviation);
-    thread_local TScratch scratch;
-    const std::size_t scanCount = std::min(count, ScanSamples);
-    std::vector<double> &scan = scratch.Scan;
-    const double scanSum = Hann(x + (count - scanCount) / 2, scanCount, scan);
-    const double scanStep = BlockRate / static_cast<double>(scanCount) / 4.0;
-    // One step past either end of the band, so that a peak at an end is seen to fall on both sides.
-    std::vector<double> &scanHz = scratch.ScanHz, &scanPower = scratch.ScanPower;
-    scanHz.clear();
-    for (double hz = lowest - scanStep; hz <= highest + 1.5 * scanStep; hz += scanStep) {
-        scanHz.push_back(hz);
-    }
-    scanPower.resize(scanHz.size());
-    GoertzelPowers(scan.data(), static_cast<int>(scan.size()), scanHz.data(),
-                   static_cast<int>(scanHz.size()), scanPower.data());
-    // Every top of a main lobe in the band, refined on the middle: the candidates for the tone.
-    // Every search stays inside the band, so that a stretch too short to resolve the tone cannot
-    // report a frequency further off than the band.
-    std::vector<TPeak> peaks;
-    for (std::size_t k = 1; k + 1 < scanHz.size(); ++k) {
-        if (scanHz[k] < lowest || scanHz[k] > highest || scanPower[k] < scanPower[k - 1] ||
-            scanPower[k] <= scanPower[k + 1]) {
-            continue;
-        }
-        TSection section = Section(std::max(lowest, scanHz[k] - scanStep),
-                                   std::min(highest, scanHz[k] + scanStep));
-        double hz = 0.0;
-        PeaksBetween(scan, &section, 1, &hz);
-        const double magnitude = Magnitude(scan, hz);
-        if (MainLobeTop(scan, hz, magnitude)) {
-            peaks.push_back({hz, magnitude});
-        }
-    }
-    if (peaks.empty()) {
-        return std::nullopt;
-    }
-    const double strongest =
-        std::max_element(peaks.begin(), peaks.end(), [](const TPeak &a, const TPeak &b) {
-            return a.Magnitude < b.Magnitude;
-        })->Magnitude;
-    // The key's tone is where it is, nearest its nominal frequency: not the stronger harmonic of
-    // a voice beside it, nor a weak ripple of a stronger component.
-    std::stable_sort(peaks.begin(), peaks.end(), [&](const TPeak &a, const TPeak &b) {
-        return std::fabs(a.Hz - nominalHz) < std::fabs(b.Hz - nominalHz);
-    });
-    std::vector<double> &whole = scratch.Whole;
-    double wholeSum = 0.0;
-    bool windowed = false;
-    for (const TPeak &peak : peaks) {
-        if (peak.Magnitude < ComparableShare * strongest) {
-            continue;
-        }
-        double hz = peak.Hz, magnitude = peak.Magnitude, windowSum = scanSum;
-        if (count > scanCount) {
-            // The middle's peak lies well inside the whole stretch's main lobe (two of its bins
-            // either side), where the magnitude has a single peak.
-            if (!windowed) {
-                wholeSum = Hann(x, count, whole);
-                windowed = true;
-            }
-            windowSum = wholeSum;
-            const double bin = BlockRate / static_cast<double>(count);
-            TSection section = Section(std::max(lowest, hz - bin), std::min(highest, hz + bin));
-            PeaksBetween(whole, &section, 1, &hz);
-            magnitude = Magnitude(whole, hz);
-            if (!MainLobeTop(whole, hz, magnitude)) {
-                continue;
-            }
-        }
-        const double amplitude = 2.0 * magnitude / windowSum;
-        if (amplitude >= SmallestAmplitude) {
-            return TToneMeasurement{hz, amplitude};
-        }
-    }
-    return std::nullopt;
+    std::optional<TToneMeasurement> tone;
+    Nearest(x, count, &nominalHz, 1, &tone);
+    return tone;
+}
+
+std::array<std::optional<TToneMeasurement>, 2>
+NearestTones(const std::int16_t *x, std::size_t count, double lowHz, double highHz) {
+    const double nominal[] = {lowHz, highHz};
+    std::array<std::optional<TToneMeasurement>, 2> tones;
+    Nearest(x, count, nominal, 2, tones.data());
+    return tones;
 }
 
 double AmplitudeDbfs(double amplitude) { return 20.0 * std::log10(amplitude / 32768.0); }

@@ -34,5 +34,8 @@ MeasureTones(const std::int16_t *x, std::size_t count, double lowHz, double high
 // or a stretch too short to tell.
 std::optional<TToneMeasurement> NearestTone(const std::int16_t *x, std::size_t count,
                                             double nominalHz);
+// NearestTone of both tones of a key over the same samples, the same values in much less time.
+std::array<std::optional<TToneMeasurement>, 2>
+NearestTones(const std::int16_t *x, std::size_t count, double lowHz, double highHz);
 // The level of a peak amplitude in dB against a full-scale sine (amplitude 32768).
 double AmplitudeDbfs(double amplitude);

@@ -43,11 +43,7 @@ bool WholeKeyCheckRejects(std::span<const std::int16_t> tones, char key) {
     }
     const auto [from, to] = CleanStretch(tones, lowHz, highHz);
     const std::span<const std::int16_t> clean = tones.subspan(from, to - from);
-    const auto low = NearestTone(clean.data(), clean.size(), lowHz);
-    if (!low || DeviationPct(low->Hz, lowHz) > RefusedDeviation) {
-        return true;
-    }
-    const auto high = NearestTone(clean.data(), clean.size(), highHz);
-    return !high || DeviationPct(high->Hz, highHz) > RefusedDeviation ||
-           OctaveApart(low->Hz, high->Hz);
+    const auto [low, high] = NearestTones(clean.data(), clean.size(), lowHz, highHz);
+    return !low || DeviationPct(low->Hz, lowHz) > RefusedDeviation || !high ||
+           DeviationPct(high->Hz, highHz) > RefusedDeviation || OctaveApart(low->Hz, high->Hz);
 }

@@ -1,6 +1,7 @@
 // The per-key tone measurement: a tone's peak inside the band searched, or
 // nothing when the stretch is too short, silent, or has its tone outside; the
-// key's tone where it is beside a stronger one, and the strongest tone.
+// key's tone where it is beside a stronger one, and the strongest tone; both
+// tones measured together as each alone.
 #include "dsp/measure/ToneMeasure.h"
 
 #include "tests/support/DtmfSynth.h"
@@ -65,6 +66,43 @@ TEST(ToneMeasureTest, FindsTheKeysToneBesideAStrongerOneUnlessItIsARipple) {
         const auto strongest = MeasureTone(pcm.data(), pcm.size(), 697);
         ASSERT_TRUE(strongest.has_value());
         EXPECT_NEAR(strongest->Hz, 697 * 1.05, 1.0);
+    }
+}
+
+TEST(ToneMeasureTest, MeasuresBothTonesTogetherAsEachAlone) {
+    // Short and long stretches (the long ones refined on the whole), a tone beside a stronger
+    // one, a missing tone, and noise with many peaks in either band.
+    struct TCase {
+        const char *Name;
+        double Seconds, LowAmplitude, HighAmplitude, BesideLow, NoiseRms;
+        bool LowFound; // so that each case measures something
+    };
+    const TCase cases[] = {
+        {"a short key", 0.06, 8000, 6000, 0, 0, true},
+        {"a long key in noise", 0.5, 4000, 5000, 0, 800, true},
+        {"a stronger tone beside the row tone", 0.3, 3000, 5000, 8000, 0, true},
+        {"no column tone", 0.2, 8000, 0, 0, 100, true},
+        {"noise alone, long", 0.4, 0, 0, 0, 3000, true},
+        {"noise alone, short", 0.05, 0, 0, 0, 3000, true},
+        {"fewer samples than the least measured", 60 / 48000.0, 8000, 8000, 0, 0, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSignal signal = TonePair(770, 1336, c.LowAmplitude, c.HighAmplitude, c.Seconds);
+        Mix(signal, Tone(770 * 1.05, c.BesideLow, c.Seconds));
+        AddWhiteNoise(signal, c.NoiseRms, 7);
+        const TPcm pcm = ToPcm(signal);
+        const auto together = NearestTones(pcm.data(), pcm.size(), 770, 1336);
+        const std::optional<TToneMeasurement> alone[] = {NearestTone(pcm.data(), pcm.size(), 770),
+                                                         NearestTone(pcm.data(), pcm.size(), 1336)};
+        for (int t = 0; t < 2; ++t) {
+            ASSERT_EQ(together[t].has_value(), alone[t].has_value()) << t;
+            if (alone[t]) {
+                EXPECT_EQ(together[t]->Hz, alone[t]->Hz) << t;
+                EXPECT_EQ(together[t]->Amplitude, alone[t]->Amplitude) << t;
+            }
+        }
+        EXPECT_EQ(alone[0].has_value(), c.LowFound);
     }
 }
 
