@@ -7,7 +7,8 @@
 #   talk-down: 48 keys over 4 stretches of the speech and 4 of the music 10 dB below them, clean,
 #           GSM 06.10 and AMR-NB: at least KEPT_* of them kept in all, at most EXTRA extra keys;
 #   radio:  the keys under CTCSS tones of 67.0 to 233.6 Hz 12 dB above each key tone, unfiltered,
-#           and at CNR 4 dB; the receiver's noise and speech: at most RADIO_FALSE false keys;
+#           and at CNR 4 dB, and at CNR 6 dB under a CTCSS tone 8 dB above each key tone; the
+#           receiver's noise and speech: at most RADIO_FALSE false keys;
 #   every key written: its --measure fields within 2.5 % and a twist of -12..+10 dB, but at most
 #           OUTSIDE of them.
 # The material is made once into DIR (the packages are installed when missing, as root) and kept:
@@ -32,6 +33,7 @@ EXTRA=2
 RADIO_FALSE=0
 KEPT_CTCSS=$((4 * 48 - 2))
 KEPT_CNR4=60
+KEPT_NOISY_CTCSS=91
 OUTSIDE=19
 
 units="colobot prompts-en espeak-ng-fi"
@@ -79,6 +81,8 @@ if [ "$(cat "$out/stamp" 2>/dev/null)" != "$stamp" ]; then
   done
   radio_job "$out/radio/keys.wav" "$out/radio/cnr4-1.wav" --cnr 4 --seed 101
   radio_job "$out/radio/keys.wav" "$out/radio/cnr4-3.wav" --cnr 4 --seed 103
+  radio_job "$out/radio/keys.wav" "$out/radio/noisy-ctcss-100.0.wav" --cnr 6 --ctcss 100.0 --ctcss-db 8 --ref $RADIO_REF --seed 111
+  radio_job "$out/radio/keys.wav" "$out/radio/noisy-ctcss-131.8.wav" --cnr 6 --ctcss 131.8 --ctcss-db 8 --ref $RADIO_REF --seed 113
   radio_job "$out/radio/quiet.wav" "$out/radio/false-open.wav" --no-carrier --seed 301
   radio_job "$out/radio/quiet.wav" "$out/radio/false-ctcss.wav" --cnr 4 --ctcss 77.0 --ctcss-db 8 --ref $RADIO_REF --seed 501
   radio_job "$out/radio/in-speech.wav" "$out/radio/false-speech.wav" --cnr 8 --ctcss 100.0 --ctcss-db 8 --ref $RADIO_REF --seed 701
@@ -140,6 +144,8 @@ read -r kc _ <<<"$(kept '/radio/ctcss-')"
 check "keys kept under CTCSS 12 dB above them (of 192)" "$kc" least $KEPT_CTCSS
 read -r kn _ <<<"$(kept '/radio/cnr4-')"
 check "keys kept at CNR 4 dB (of 96)" "$kn" least $KEPT_CNR4
+read -r kt _ <<<"$(kept '/radio/noisy-ctcss-')"
+check "keys kept at CNR 6 dB under CTCSS (of 96)" "$kt" least $KEPT_NOISY_CTCSS
 check "false keys, radio noise and speech" "$(falses '/radio/false-')" most $RADIO_FALSE
 check "keys outside the measured limits" "$(awk '{ n += $3 } END { print n }' "$results")" most $OUTSIDE
 exit $status

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace {
 
@@ -19,6 +22,29 @@ bool SoundsAfter(const TSignal &signal) {
         tone.Feed(std::span<const std::int16_t>(pcm.data() + at, BlockSamples));
     }
     return tone.Sounding();
+}
+
+// A click of a receiver near its threshold, as its de-emphasis leaves it: a pulse of 0.4 ms,
+// every 1536 samples from sample 256, so that it spoils two windows in three.
+void AddClicks(TSignal &signal, double amplitude) {
+    for (std::size_t at = 256; at + 20 <= signal.size(); at += 1536) {
+        for (std::size_t n = at; n < at + 20; ++n) {
+            signal[n] += amplitude;
+        }
+    }
+}
+
+// A pitch gliding evenly from one frequency to another.
+TSignal Glide(double fromHz, double toHz, double amplitude, double seconds) {
+    TSignal s = Pause(seconds);
+    double phase = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double hz =
+            fromHz + (toHz - fromHz) * static_cast<double>(i) / static_cast<double>(s.size());
+        phase += 2 * std::numbers::pi * hz / SynthRate;
+        s[i] = amplitude * std::sin(phase);
+    }
+    return s;
 }
 
 } // namespace
@@ -40,7 +66,37 @@ TEST(SubAudibleToneTest, OnlyASteadyToneAloneBelow375HzIsOne) {
              return s;
          },
          true},
+        {"100 Hz under clicks",
+         [] {
+             TSignal s = Tone(100, 3000, 1.0);
+             AddClicks(s, 20000);
+             return s;
+         },
+         true},
         {"too short: 150 ms", [] { return Tone(100, 3000, 0.15); }, false},
+        {"a note of C4, 261.6 Hz", [] { return Tone(261.6, 3000, 0.5); }, false},
+        {"a hum of 50 Hz", [] { return Tone(50, 3000, 0.5); }, false},
+        {"a note with rests of 32 ms under clicks, each rest over a window clear of them",
+         [] {
+             TSignal s = Tone(100, 3000, 1.0);
+             for (const std::size_t rest : {12288, 24576, 36864}) {
+                 std::fill_n(s.begin() + static_cast<std::ptrdiff_t>(rest), 1536, 0.0);
+             }
+             AddClicks(s, 20000);
+             return s;
+         },
+         false},
+        {"the tone, then a voice over it",
+         [] {
+             TSignal s = Tone(100, 3000, 0.8);
+             TSignal voice = Pause(0.7);
+             TSignal vowel = Tone(100, 12000, 0.1);
+             Mix(vowel, Tone(300, 8000, 0.1));
+             Append(voice, vowel);
+             Mix(s, voice);
+             return s;
+         },
+         false},
         {"a bass note with its harmonics",
          [] {
              TSignal s = Tone(110, 3000, 0.5);
@@ -58,6 +114,8 @@ TEST(SubAudibleToneTest, OnlyASteadyToneAloneBelow375HzIsOne) {
              return s;
          },
          false},
+        {"a voice's pitch gliding within one bin, 170 to 210 Hz",
+         [] { return Glide(170, 210, 3000, 0.6); }, false},
         {"a tone swelling by 10 dB in 0.5 s",
          [] {
              TSignal s = Tone(100, 3000, 0.5);
