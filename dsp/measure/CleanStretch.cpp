@@ -51,11 +51,14 @@ std::pair<std::size_t, std::size_t> CleanStretch(std::span<const std::int16_t> x
     std::vector<double> env[2] = {std::vector<double>(points), std::vector<double>(points)};
     double *const out[] = {env[0].data(), env[1].data()};
     ToneAmplitudes(work.data(), 2, EnvelopeSumLength, 0, points, out);
-    const double half[] = {EdgeShare * HeldLevel(env[0]), EdgeShare * HeldLevel(env[1])};
-    const auto sounding = [&](std::size_t i) {
-        return env[0][i] >= half[0] && env[1][i] >= half[1];
-    };
-    // Point i lies at sample i + EnvelopeReach.
+    return SoundingRun(env[0].data(), env[1].data(), points, EdgeShare * HeldLevel(env[0]),
+                       EdgeShare * HeldLevel(env[1]), count);
+}
+
+std::pair<std::size_t, std::size_t> SoundingRun(const double *low, const double *high,
+                                                std::size_t points, double lowLevel,
+                                                double highLevel, std::size_t count) {
+    const auto sounding = [&](std::size_t i) { return low[i] >= lowLevel && high[i] >= highLevel; };
     std::size_t bestFrom = 0, bestTo = 0;
     for (std::size_t i = 0; i < points;) {
         if (!sounding(i)) {

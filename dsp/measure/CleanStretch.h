@@ -14,3 +14,10 @@
 // whole of x when that run is shorter than 10 ms, or x too short for an envelope.
 std::pair<std::size_t, std::size_t> CleanStretch(std::span<const std::int16_t> x, double lowHz,
                                                  double highHz);
+// The longest run of an envelope's points where both tones, low and high, stand at their levels
+// or more, as a stretch of the count samples the envelope follows (point i lies at sample i +
+// EnvelopeReach), taken to an end of them where it reaches the first or last point; the whole of
+// them when that run is shorter than 10 ms.
+std::pair<std::size_t, std::size_t> SoundingRun(const double *low, const double *high,
+                                                std::size_t points, double lowLevel,
+                                                double highLevel, std::size_t count);

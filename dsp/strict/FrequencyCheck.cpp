@@ -8,6 +8,7 @@
 
 #include "dsp/Block.h"
 #include "dsp/ToneDetector.h"
+#include "dsp/measure/CleanStretch.h"
 #include "dsp/measure/Constants.h"
 #include "dsp/measure/FilterPeak.h"
 #include "dsp/measure/Goertzel.h"
@@ -22,8 +23,6 @@
 namespace {
 
 constexpr int Filters = 2 * DeviationSteps + 1; // filters per tone
-constexpr int Reach = EnvelopeReach;            // samples either side an envelope covers
-constexpr int ShortestStretch = 480; // a shorter stretch is too short to tell: the whole span
 
 double FilterFrequency(double f0, int j) { return f0 * (1.0 + j / 100.0); }
 
@@ -48,54 +47,24 @@ bool Refused(const std::optional<double> &deviation) {
 
 using TSpanValues = std::array<double, CheckedSamples>;
 
-// env[t][n] := the amplitude of the tone at hz[t] around x[n], for n from Reach to CheckedSamples -
-// Reach - 1; held at the first and last value outside.
-void Envelopes(const TSpanValues &x, const double (&hz)[2], TSpanValues (&env)[2]) {
-    TSpanValues values[2];
-    std::array<double, 2 * 2 * CheckedSamples> work;
-    double *const out[] = {values[0].data(), values[1].data()};
-    const std::size_t length =
-        ToneSums(x.data(), CheckedSamples, hz, EnvelopeSumLength, work.data());
-    ToneAmplitudes(work.data(), 2, EnvelopeSumLength, 0, length, out);
-    for (int t = 0; t < 2; ++t) {
-        for (int n = 0; n < CheckedSamples; ++n) {
-            env[t][n] = values[t][static_cast<std::size_t>(
-                std::clamp(n - Reach, 0, static_cast<int>(length) - 1))];
-        }
-    }
-}
-
 // The stretch from..to of x where both tones stand at half their largest level in x or more:
 // the longest such run, taken to the span's end where it reaches the last point an envelope
 // covers; the whole span when that run is too short to tell.
 std::pair<int, int> SoundingStretch(const TSpanValues &x, double lowHz, double highHz) {
+    const double hz[] = {lowHz, highHz};
+    std::array<double, 2 * 2 * CheckedSamples> work;
+    const std::size_t points =
+        ToneSums(x.data(), CheckedSamples, hz, EnvelopeSumLength, work.data());
     TSpanValues env[2];
-    Envelopes(x, {lowHz, highHz}, env);
-    const TSpanValues &low = env[0], &high = env[1];
-    const double lowHalf = EdgeShare * *std::max_element(low.begin(), low.end());
-    const double highHalf = EdgeShare * *std::max_element(high.begin(), high.end());
-    int bestFrom = 0, bestTo = 0;
-    for (int n = Reach; n < CheckedSamples - Reach;) {
-        if (low[n] < lowHalf || high[n] < highHalf) {
-            ++n;
-            continue;
-        }
-        int end = n;
-        while (end < CheckedSamples - Reach && low[end] >= lowHalf && high[end] >= highHalf) {
-            ++end;
-        }
-        const int from = n == Reach ? 0 : n;
-        const int to = end == CheckedSamples - Reach ? CheckedSamples : end;
-        if (to - from > bestTo - bestFrom) {
-            bestFrom = from;
-            bestTo = to;
-        }
-        n = end;
-    }
-    if (bestTo - bestFrom < ShortestStretch) {
-        return {0, CheckedSamples};
-    }
-    return {bestFrom, bestTo};
+    double *const out[] = {env[0].data(), env[1].data()};
+    ToneAmplitudes(work.data(), 2, EnvelopeSumLength, 0, points, out);
+    const auto largest = [&](const TSpanValues &e) {
+        return *std::max_element(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(points));
+    };
+    const auto [from, to] =
+        SoundingRun(env[0].data(), env[1].data(), points, EdgeShare * largest(env[0]),
+                    EdgeShare * largest(env[1]), CheckedSamples);
+    return {static_cast<int>(from), static_cast<int>(to)};
 }
 
 } // namespace
