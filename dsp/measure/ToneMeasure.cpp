@@ -155,25 +155,49 @@ TSection Section(double lo, double hi) {
     return {lo, hi, hi - Golden * (hi - lo), lo + Golden * (hi - lo), 0.0, 0.0};
 }
 
-// The tones near each of count nominal frequencies, measured together over the same samples.
-void Measure(const std::int16_t *x, std::size_t count, const double *nominalHz, int tones,
-             std::optional<TToneMeasurement> *out) {
+// The bands searched for the tones near each of tones nominal frequencies, and the coarse scan's
+// stretch.
+struct TBands {
+    double Lowest[MeasuredTogether], Highest[MeasuredTogether];
+    double ScanSum;  // the scan's window's sum
+    double ScanStep; // the scan's step, a quarter bin
+};
+
+// out cleared; the bands, with the middle of the stretch windowed into scan, or nothing when
+// count is too short to measure.
+std::optional<TBands> Bands(const std::int16_t *x, std::size_t count, const double *nominalHz,
+                            int tones, std::optional<TToneMeasurement> *out,
+                            std::vector<double> &scan) {
     for (int t = 0; t < tones; ++t) {
         out[t].reset();
     }
     if (count < MeasuredAtLeast) {
+        return std::nullopt;
+    }
+    TBands bands;
+    for (int t = 0; t < tones; ++t) {
+        bands.Lowest[t] = nominalHz[t] * (1.0 - SearchedDeviation);
+        bands.Highest[t] = nominalHz[t] * (1.0 + SearchedDeviation);
+    }
+    const std::size_t scanCount = std::min(count, ScanSamples);
+    bands.ScanSum = Hann(x + (count - scanCount) / 2, scanCount, scan);
+    bands.ScanStep = BlockRate / static_cast<double>(scanCount) / 4.0;
+    return bands;
+}
+
+// The tones near each of count nominal frequencies, measured together over the same samples.
+void Measure(const std::int16_t *x, std::size_t count, const double *nominalHz, int tones,
+             std::optional<TToneMeasurement> *out) {
+    thread_local TScratch scratch;
+    std::vector<double> &scan = scratch.Scan;
+    const auto bands = Bands(x, count, nominalHz, tones, out, scan);
+    if (!bands) {
         return;
     }
-    double lowest[MeasuredTogether], highest[MeasuredTogether];
-    for (int t = 0; t < tones; ++t) {
-        lowest[t] = nominalHz[t] * (1.0 - SearchedDeviation);
-        highest[t] = nominalHz[t] * (1.0 + SearchedDeviation);
-    }
-    thread_local TScratch scratch;
-    const std::size_t scanCount = std::min(count, ScanSamples);
-    std::vector<double> &scan = scratch.Scan;
-    double windowSum = Hann(x + (count - scanCount) / 2, scanCount, scan);
-    const double scanStep = BlockRate / static_cast<double>(scanCount) / 4.0;
+    const double *lowest = bands->Lowest, *highest = bands->Highest;
+    const std::size_t scanCount = scan.size();
+    double windowSum = bands->ScanSum;
+    const double scanStep = bands->ScanStep;
     std::vector<double> &scanHz = scratch.ScanHz, &scanPower = scratch.ScanPower;
     scanHz.clear();
     std::size_t scanFrom[MeasuredTogether + 1] = {};
@@ -271,22 +295,15 @@ bool MainLobeTop(const double *magnitude) {
 // stretch the nearest comparable candidate of each tone still unmeasured, side by side.
 void Nearest(const std::int16_t *x, std::size_t count, const double *nominalHz, int tones,
              std::optional<TToneMeasurement> *out) {
-    for (int t = 0; t < tones; ++t) {
-        out[t].reset();
-    }
-    if (count < MeasuredAtLeast) {
+    thread_local TScratch scratch;
+    std::vector<double> &scan = scratch.Scan;
+    const auto bands = Bands(x, count, nominalHz, tones, out, scan);
+    if (!bands) {
         return;
     }
-    double lowest[MeasuredTogether], highest[MeasuredTogether];
-    for (int t = 0; t < tones; ++t) {
-        lowest[t] = nominalHz[t] * (1.0 - SearchedDeviation);
-        highest[t] = nominalHz[t] * (1.0 + SearchedDeviation);
-    }
-    thread_local TScratch scratch;
-    const std::size_t scanCount = std::min(count, ScanSamples);
-    std::vector<double> &scan = scratch.Scan;
-    const double scanSum = Hann(x + (count - scanCount) / 2, scanCount, scan);
-    const double scanStep = BlockRate / static_cast<double>(scanCount) / 4.0;
+    const double *lowest = bands->Lowest, *highest = bands->Highest;
+    const std::size_t scanCount = scan.size();
+    const double scanSum = bands->ScanSum, scanStep = bands->ScanStep;
     // One step past either end of each band, so that a peak at an end is seen to fall on both
     // sides.
     std::vector<double> &scanHz = scratch.ScanHz, &scanPower = scratch.ScanPower;
@@ -409,36 +426,46 @@ void Nearest(const std::int16_t *x, std::size_t count, const double *nominalHz, 
     }
 }
 
+// A measurement of tones tones near their nominal frequencies over the same samples.
+using TMeasuring = void (*)(const std::int16_t *x, std::size_t count, const double *nominalHz,
+                            int tones, std::optional<TToneMeasurement> *out);
+
+std::optional<TToneMeasurement> OneTone(TMeasuring measuring, const std::int16_t *x,
+                                        std::size_t count, double nominalHz) {
+    std::optional<TToneMeasurement> tone;
+    measuring(x, count, &nominalHz, 1, &tone);
+    return tone;
+}
+
+std::array<std::optional<TToneMeasurement>, 2> TwoTones(TMeasuring measuring, const std::int16_t *x,
+                                                        std::size_t count, double lowHz,
+                                                        double highHz) {
+    const double nominal[] = {lowHz, highHz};
+    std::array<std::optional<TToneMeasurement>, 2> tones;
+    measuring(x, count, nominal, 2, tones.data());
+    return tones;
+}
+
 } // namespace
 
 std::optional<TToneMeasurement> MeasureTone(const std::int16_t *x, std::size_t count,
                                             double nominalHz) {
-    std::optional<TToneMeasurement> tone;
-    Measure(x, count, &nominalHz, 1, &tone);
-    return tone;
+    return OneTone(Measure, x, count, nominalHz);
 }
 
 std::array<std::optional<TToneMeasurement>, 2>
 MeasureTones(const std::int16_t *x, std::size_t count, double lowHz, double highHz) {
-    const double nominal[] = {lowHz, highHz};
-    std::array<std::optional<TToneMeasurement>, 2> tones;
-    Measure(x, count, nominal, 2, tones.data());
-    return tones;
+    return TwoTones(Measure, x, count, lowHz, highHz);
 }
 
 std::optional<TToneMeasurement> NearestTone(const std::int16_t *x, std::size_t count,
                                             double nominalHz) {
-    std::optional<TToneMeasurement> tone;
-    Nearest(x, count, &nominalHz, 1, &tone);
-    return tone;
+    return OneTone(Nearest, x, count, nominalHz);
 }
 
 std::array<std::optional<TToneMeasurement>, 2>
 NearestTones(const std::int16_t *x, std::size_t count, double lowHz, double highHz) {
-    const double nominal[] = {lowHz, highHz};
-    std::array<std::optional<TToneMeasurement>, 2> tones;
-    Nearest(x, count, nominal, 2, tones.data());
-    return tones;
+    return TwoTones(Nearest, x, count, lowHz, highHz);
 }
 
 double AmplitudeDbfs(double amplitude) { return 20.0 * std::log10(amplitude / 32768.0); }
