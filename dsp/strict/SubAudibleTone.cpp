@@ -88,11 +88,14 @@ bool TSubAudibleTone::Sounding() const {
     const auto at = [&](int back) -> const TLowBand & {
         return LowBand((Newest - back + SubAudibleSpan) % SubAudibleSpan);
     };
+    // The tone shows itself alone at least once in the last SubAudibleWindows windows: clicks
+    // spoil a dozen in a row at most, even below a receiver's threshold.
+    const int recent = std::min(Fed, SubAudibleWindows);
     int newestClean = 0;
-    while (newestClean < Fed && at(newestClean).Bin < 0) {
+    while (newestClean < recent && at(newestClean).Bin < 0) {
         ++newestClean;
     }
-    if (newestClean == Fed) {
+    if (newestClean == recent) {
         return false;
     }
     const TLowBand &reference = at(newestClean);
@@ -121,8 +124,11 @@ bool TSubAudibleTone::Sounding() const {
         // The same bin and level, read elsewhere in it: the tone under noise, or a voice's pitch
         // passing through the bin.
         clean += std::abs(low.Hz - hz) <= HeldShare * hz + HeldHz;
+        if (clean == SubAudibleWindows) {
+            return true; // older windows could only end the count, not take from it
+        }
     }
-    return clean >= SubAudibleWindows;
+    return false;
 }
 
 void TSubAudibleTone::Clear() { *this = TSubAudibleTone(); }

@@ -27,8 +27,8 @@ class TSubAudibleTone {
     // samples) in at least SubAudibleWindows of the last SubAudibleSpan windows, each in the same
     // bin, within 1.5 dB of the newest of them and peaking within 2 % + 2 Hz of it, with no
     // window since the first of them holding another tone alone or this bin more than 10 dB
-    // below or 6 dB above that level. The other windows, a click's noise over the tone, neither
-    // confirm nor end it.
+    // below or 6 dB above that level, the newest of them among the last SubAudibleWindows. The
+    // other windows, a click's noise over the tone, neither confirm nor end it.
     bool Sounding() const;
     // Forgets every window fed.
     void Clear();

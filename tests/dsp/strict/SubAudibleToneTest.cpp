@@ -86,6 +86,15 @@ TEST(SubAudibleToneTest, OnlyASteadyToneAloneBelow375HzIsOne) {
              return s;
          },
          false},
+        {"the tone, with another beside it for the last 250 ms",
+         [] {
+             TSignal s = Tone(100, 3000, 1.0);
+             TSignal beside = Pause(0.75);
+             Append(beside, Tone(300, 1000, 0.25));
+             Mix(s, beside);
+             return s;
+         },
+         false},
         {"the tone, then a voice over it",
          [] {
              TSignal s = Tone(100, 3000, 0.8);
