@@ -38,12 +38,20 @@ struct TPeak {
     double Magnitude;
 };
 
+// A golden-section search: the interval lo..hi and its two inner points with their magnitudes.
+struct TSection {
+    double Lo, Hi, A, B, Ma, Mb;
+};
+
 // The working memory of one thread's measurements, kept from one to the next: once it has
 // grown to the longest stretch measured, measuring allocates nothing.
 struct TScratch {
     std::vector<double> Scan, Whole;       // the stretch's middle and all of it, windowed
     std::vector<double> ScanHz, ScanPower; // the coarse scan's frequencies and powers
     std::vector<TPeak> Peaks;              // the candidates for the tones
+    std::vector<TSection> Sections;        // their searches
+    std::vector<double> Refined;           // where their searches found them
+    std::vector<double> Magnitude;         // there and half a bin either side
 };
 
 // out := count samples of x Hann-windowed; returns the window's sum.
@@ -51,11 +59,6 @@ double Hann(const std::int16_t *x, std::size_t count, std::vector<double> &out) 
     out.resize(count);
     return CentredHannWindowed(x, count, out.data());
 }
-
-// A golden-section search: the interval lo..hi and its two inner points with their magnitudes.
-struct TSection {
-    double Lo, Hi, A, B, Ma, Mb;
-};
 
 // Narrows the section towards b (or a); returns the new inner point, whose magnitude is yet to
 // be found. The points go where they go whatever the magnitudes.
@@ -74,54 +77,69 @@ double Narrow(TSection &s, bool towardsB) {
     return s.A;
 }
 
-// Searches on the same samples go side by side: each pass works out the next steps of every
-// search still going, the points of every way its comparisons can go, 2^ahead - 1 of them, as
-// many steps ahead as one batched pass takes at the cost of one (four steps for one search,
-// three each for two, two each for three to five).
+// Searches on the same samples go side by side: each pass works out the next steps of the
+// searches still going, for each the points of every way its comparisons can go, 2^ahead - 1 of
+// them for ahead steps, as many as one batched pass takes at the cost of one. The searches with
+// the fewest steps taken get a step ahead first, one more each in turn while the lanes hold it
+// (four steps for one search, three each for two, two each for five, one each for sixteen).
 constexpr int PassLanes = 16; // frequencies one batched pass takes at the cost of one
 constexpr int MostAhead = 4;
 constexpr int MostWays = (1 << MostAhead) - 1;
-constexpr int MostSearches = 5; // searches side by side, two steps ahead each
 
-// The frequencies in each section's range where |X| peaks, for ranges with a single peak; at most
-// MostSearches sections.
+// The frequencies in each of count sections' ranges where |X| peaks, for ranges with a single
+// peak.
 void PeaksBetween(const std::vector<double> &x, TSection *sections, int count, double *peaks) {
     const int length = static_cast<int>(x.size());
-    double hz[PassLanes] = {}, power[PassLanes];
+    thread_local std::vector<double> ends, endPower; // every section's inner points
+    thread_local std::vector<int> taken, order;      // steps taken; the searches still going
+    ends.resize(2 * static_cast<std::size_t>(count));
+    endPower.resize(ends.size());
     for (int i = 0; i < count; ++i) {
-        hz[2 * i] = sections[i].A;
-        hz[2 * i + 1] = sections[i].B;
+        ends[2 * i] = sections[i].A;
+        ends[2 * i + 1] = sections[i].B;
     }
-    GoertzelPowers(x.data(), length, hz, 2 * count, power);
+    GoertzelPowers(x.data(), length, ends.data(), 2 * count, endPower.data());
     for (int i = 0; i < count; ++i) {
-        sections[i].Ma = MagnitudeOf(power[2 * i]);
-        sections[i].Mb = MagnitudeOf(power[2 * i + 1]);
+        sections[i].Ma = MagnitudeOf(endPower[2 * i]);
+        sections[i].Mb = MagnitudeOf(endPower[2 * i + 1]);
     }
+    taken.assign(static_cast<std::size_t>(count), 0);
     const auto going = [&](int i) { return sections[i].Hi - sections[i].Lo > Resolution; };
     for (;;) {
-        int searching = 0;
+        order.clear();
         for (int i = 0; i < count; ++i) {
-            searching += going(i);
+            if (going(i)) {
+                order.push_back(i);
+            }
         }
-        if (searching == 0) {
+        if (order.empty()) {
             break;
         }
-        int ahead = MostAhead;
-        while (ahead > 1 && searching * ((1 << ahead) - 1) > PassLanes) {
-            --ahead;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return taken[a] < taken[b]; });
+        const int searching = std::min(static_cast<int>(order.size()), PassLanes);
+        int ahead[PassLanes] = {}, lanes = 0;
+        for (int level = 1; level <= MostAhead; ++level) {
+            for (int k = 0; k < searching; ++k) {
+                const int more = 1 << (level - 1); // the ways one more step ahead adds
+                if (ahead[k] == level - 1 && lanes + more <= PassLanes) {
+                    ahead[k] = level;
+                    lanes += more;
+                }
+            }
         }
-        const int ways = (1 << ahead) - 1;
         // Each search's points in heap order: after the way to point n, 2n + 1 when the search
         // goes towards b, 2n + 2 when it goes towards a.
-        int lanes = 0, first[MostSearches] = {};
-        for (int i = 0; i < count; ++i) {
-            if (!going(i)) {
-                continue;
-            }
-            first[i] = lanes;
+        double hz[PassLanes] = {}, power[PassLanes];
+        int first[PassLanes] = {};
+        lanes = 0;
+        for (int k = 0; k < searching; ++k) {
+            const TSection &s = sections[order[k]];
+            const int ways = (1 << ahead[k]) - 1;
+            first[k] = lanes;
             TSection way[MostWays];
-            way[0] = sections[i];
-            hz[lanes] = Narrow(way[0], sections[i].Ma < sections[i].Mb);
+            way[0] = s;
+            hz[lanes] = Narrow(way[0], s.Ma < s.Mb);
             for (int n = 0; 2 * n + 2 < ways; ++n) {
                 for (const bool towardsB : {true, false}) {
                     const int next = 2 * n + (towardsB ? 1 : 2);
@@ -133,15 +151,17 @@ void PeaksBetween(const std::vector<double> &x, TSection *sections, int count, d
         }
         GoertzelPowers(x.data(), length, hz, lanes, power);
         // The way the comparisons take, one step at a time as if each point were found alone.
-        for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < searching; ++k) {
+            const int i = order[k];
             TSection &s = sections[i];
-            for (int n = 0, step = 0; step < ahead && going(i); ++step) {
+            for (int n = 0, step = 0; step < ahead[k] && going(i); ++step) {
                 const bool towardsB = s.Ma < s.Mb;
                 if (step > 0) {
                     n = 2 * n + (towardsB ? 1 : 2);
                 }
                 Narrow(s, towardsB);
-                (towardsB ? s.Mb : s.Ma) = MagnitudeOf(power[first[i] + n]);
+                (towardsB ? s.Mb : s.Ma) = MagnitudeOf(power[first[k] + n]);
+                ++taken[i];
             }
         }
     }
@@ -267,16 +287,18 @@ void Measure(const std::int16_t *x, std::size_t count, const double *nominalHz, 
 }
 
 // The magnitudes at each of count frequencies hz and half a bin either side, three to a
-// frequency, in one batched pass.
+// frequency, in as few batched passes as they fill.
 void LobeMagnitudes(const std::vector<double> &x, const double *hz, int count, double halfBin,
                     double *magnitude) {
-    double at[3 * MostSearches] = {}, power[3 * MostSearches];
+    thread_local std::vector<double> at, power;
+    at.resize(3 * static_cast<std::size_t>(count));
+    power.resize(at.size());
     for (int i = 0; i < count; ++i) {
         at[3 * i] = hz[i];
         at[3 * i + 1] = hz[i] - halfBin;
         at[3 * i + 2] = hz[i] + halfBin;
     }
-    GoertzelPowers(x.data(), static_cast<int>(x.size()), at, 3 * count, power);
+    GoertzelPowers(x.data(), static_cast<int>(x.size()), at.data(), 3 * count, power.data());
     for (int i = 0; i < 3 * count; ++i) {
         magnitude[i] = MagnitudeOf(power[i]);
     }
@@ -332,23 +354,23 @@ void Nearest(const std::int16_t *x, std::size_t count, const double *nominalHz, 
         }
     }
     const double scanHalfBin = 0.5 * BlockRate / static_cast<double>(scan.size());
+    const int candidates = static_cast<int>(peaks.size());
+    std::vector<TSection> &searches = scratch.Sections;
+    std::vector<double> &refined = scratch.Refined, &lobes = scratch.Magnitude;
+    searches.resize(peaks.size());
+    refined.resize(peaks.size());
+    lobes.resize(3 * peaks.size());
+    for (int i = 0; i < candidates; ++i) {
+        const TPeak &p = peaks[i];
+        searches[i] = Section(std::max(lowest[p.Tone], p.Hz - scanStep),
+                              std::min(highest[p.Tone], p.Hz + scanStep));
+    }
+    PeaksBetween(scan, searches.data(), candidates, refined.data());
+    LobeMagnitudes(scan, refined.data(), candidates, scanHalfBin, lobes.data());
     std::size_t kept = 0;
-    for (std::size_t first = 0; first < peaks.size(); first += MostSearches) {
-        const int n = static_cast<int>(std::min<std::size_t>(MostSearches, peaks.size() - first));
-        TSection sections[MostSearches];
-        double hz[MostSearches];
-        for (int i = 0; i < n; ++i) {
-            const TPeak &p = peaks[first + i];
-            sections[i] = Section(std::max(lowest[p.Tone], p.Hz - scanStep),
-                                  std::min(highest[p.Tone], p.Hz + scanStep));
-        }
-        PeaksBetween(scan, sections, n, hz);
-        double magnitude[3 * MostSearches];
-        LobeMagnitudes(scan, hz, n, scanHalfBin, magnitude);
-        for (int i = 0; i < n; ++i) {
-            if (MainLobeTop(magnitude + 3 * i)) {
-                peaks[kept++] = {peaks[first + i].Tone, hz[i], magnitude[3 * i]};
-            }
+    for (int i = 0; i < candidates; ++i) {
+        if (MainLobeTop(lobes.data() + 3 * i)) {
+            peaks[kept++] = {peaks[i].Tone, refined[i], lobes[3 * i]};
         }
     }
     peaks.resize(kept);
