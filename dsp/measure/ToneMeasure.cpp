@@ -79,31 +79,32 @@ double Narrow(TSection &s, bool towardsB) {
 
 // Searches on the same samples go side by side: each pass works out the next steps of the
 // searches still going, for each the points of every way its comparisons can go, 2^ahead - 1 of
-// them for ahead steps, as many as one batched pass takes at the cost of one. The searches with
-// the fewest steps taken get a step ahead first, one more each in turn while the lanes hold it
-// (four steps for one search, three each for two, two each for five, one each for sixteen).
+// them for ahead steps, as many as one batched pass takes at the cost of one. A search's first
+// pass also finds its two inner points, and its first comparison can go either way: 2^(ahead + 1)
+// points. The searches with the fewest steps taken get a step ahead first, one more each in turn
+// while the lanes hold it (four steps for one search, three each for two, two each for five, one
+// each for sixteen).
 constexpr int PassLanes = 16; // frequencies one batched pass takes at the cost of one
 constexpr int MostAhead = 4;
 constexpr int MostWays = (1 << MostAhead) - 1;
+
+// The lanes a search takes for ahead steps, -1 to 4 (-1: none this pass), in a pass that also
+// finds its inner points (started false) or not.
+int SearchLanes(int ahead, bool started) {
+    if (ahead < 0) {
+        return 0;
+    }
+    return started ? (1 << ahead) - 1 : 1 << (ahead + 1);
+}
 
 // The frequencies in each of count sections' ranges where |X| peaks, for ranges with a single
 // peak.
 void PeaksBetween(const std::vector<double> &x, TSection *sections, int count, double *peaks) {
     const int length = static_cast<int>(x.size());
-    thread_local std::vector<double> ends, endPower; // every section's inner points
-    thread_local std::vector<int> taken, order;      // steps taken; the searches still going
-    ends.resize(2 * static_cast<std::size_t>(count));
-    endPower.resize(ends.size());
-    for (int i = 0; i < count; ++i) {
-        ends[2 * i] = sections[i].A;
-        ends[2 * i + 1] = sections[i].B;
-    }
-    GoertzelPowers(x.data(), length, ends.data(), 2 * count, endPower.data());
-    for (int i = 0; i < count; ++i) {
-        sections[i].Ma = MagnitudeOf(endPower[2 * i]);
-        sections[i].Mb = MagnitudeOf(endPower[2 * i + 1]);
-    }
+    thread_local std::vector<int> taken, order; // steps taken; the searches still going
+    thread_local std::vector<char> started;     // inner points' magnitudes found
     taken.assign(static_cast<std::size_t>(count), 0);
+    started.assign(static_cast<std::size_t>(count), 0);
     const auto going = [&](int i) { return sections[i].Hi - sections[i].Lo > Resolution; };
     for (;;) {
         order.clear();
@@ -118,10 +119,14 @@ void PeaksBetween(const std::vector<double> &x, TSection *sections, int count, d
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return taken[a] < taken[b]; });
         const int searching = std::min(static_cast<int>(order.size()), PassLanes);
-        int ahead[PassLanes] = {}, lanes = 0;
-        for (int level = 1; level <= MostAhead; ++level) {
+        int ahead[PassLanes], lanes = 0;
+        for (int k = 0; k < searching; ++k) {
+            ahead[k] = started[order[k]] ? 0 : -1;
+        }
+        for (int level = 0; level <= MostAhead; ++level) {
             for (int k = 0; k < searching; ++k) {
-                const int more = 1 << (level - 1); // the ways one more step ahead adds
+                const bool s = started[order[k]] != 0;
+                const int more = SearchLanes(level, s) - SearchLanes(level - 1, s);
                 if (ahead[k] == level - 1 && lanes + more <= PassLanes) {
                     ahead[k] = level;
                     lanes += more;
@@ -129,38 +134,61 @@ void PeaksBetween(const std::vector<double> &x, TSection *sections, int count, d
             }
         }
         // Each search's points in heap order: after the way to point n, 2n + 1 when the search
-        // goes towards b, 2n + 2 when it goes towards a.
+        // goes towards b, 2n + 2 when it goes towards a. A search yet to start has its inner
+        // points first, then the ways from the section as it is (point 0, not a lane).
         double hz[PassLanes] = {}, power[PassLanes];
         int first[PassLanes] = {};
         lanes = 0;
         for (int k = 0; k < searching; ++k) {
+            const bool isStarted = started[order[k]] != 0;
+            if (SearchLanes(ahead[k], isStarted) == 0) {
+                continue; // no lane left for it this pass
+            }
             const TSection &s = sections[order[k]];
-            const int ways = (1 << ahead[k]) - 1;
             first[k] = lanes;
             TSection way[MostWays];
             way[0] = s;
-            hz[lanes] = Narrow(way[0], s.Ma < s.Mb);
+            int ways = (1 << ahead[k]) - 1, at = lanes;
+            if (isStarted) {
+                hz[at] = Narrow(way[0], s.Ma < s.Mb);
+            } else {
+                hz[at] = s.A;
+                hz[at + 1] = s.B;
+                ways = (1 << (ahead[k] + 1)) - 1;
+                ++at;
+            }
             for (int n = 0; 2 * n + 2 < ways; ++n) {
                 for (const bool towardsB : {true, false}) {
                     const int next = 2 * n + (towardsB ? 1 : 2);
                     way[next] = way[n];
-                    hz[lanes + next] = Narrow(way[next], towardsB);
+                    hz[at + next] = Narrow(way[next], towardsB);
                 }
             }
-            lanes += ways;
+            lanes += SearchLanes(ahead[k], isStarted);
         }
         GoertzelPowers(x.data(), length, hz, lanes, power);
         // The way the comparisons take, one step at a time as if each point were found alone.
         for (int k = 0; k < searching; ++k) {
             const int i = order[k];
+            if (SearchLanes(ahead[k], started[i] != 0) == 0) {
+                continue;
+            }
             TSection &s = sections[i];
-            for (int n = 0, step = 0; step < ahead[k] && going(i); ++step) {
+            const bool fromSection = !started[i]; // point 0 is the section itself
+            int at = first[k], n = 0;
+            if (fromSection) {
+                s.Ma = MagnitudeOf(power[at]);
+                s.Mb = MagnitudeOf(power[at + 1]);
+                started[i] = 1;
+                ++at;
+            }
+            for (int step = 0; step < ahead[k] && going(i); ++step) {
                 const bool towardsB = s.Ma < s.Mb;
-                if (step > 0) {
+                if (step > 0 || fromSection) {
                     n = 2 * n + (towardsB ? 1 : 2);
                 }
                 Narrow(s, towardsB);
-                (towardsB ? s.Mb : s.Ma) = MagnitudeOf(power[first[k] + n]);
+                (towardsB ? s.Mb : s.Ma) = MagnitudeOf(power[at + n]);
                 ++taken[i];
             }
         }
