@@ -233,6 +233,26 @@ std::optional<TBands> Bands(const std::int16_t *x, std::size_t count, const doub
     return bands;
 }
 
+// Every band's coarse scan in one batched pass, from stepsBelow steps under its lowest frequency
+// to stepsAbove steps over its highest: tone t's frequencies and powers are those from
+// scanFrom[t] to scanFrom[t + 1] in scratch.ScanHz and scratch.ScanPower.
+void CoarseScan(TScratch &scratch, const TBands &bands, int tones, double stepsBelow,
+                double stepsAbove, std::size_t *scanFrom) {
+    std::vector<double> &scanHz = scratch.ScanHz, &scanPower = scratch.ScanPower;
+    scanHz.clear();
+    scanFrom[0] = 0;
+    for (int t = 0; t < tones; ++t) {
+        for (double hz = bands.Lowest[t] - stepsBelow * bands.ScanStep;
+             hz <= bands.Highest[t] + stepsAbove * bands.ScanStep; hz += bands.ScanStep) {
+            scanHz.push_back(hz);
+        }
+        scanFrom[t + 1] = scanHz.size();
+    }
+    scanPower.resize(scanHz.size());
+    GoertzelPowers(scratch.Scan.data(), static_cast<int>(scratch.Scan.size()), scanHz.data(),
+                   static_cast<int>(scanHz.size()), scanPower.data());
+}
+
 // The tones near each of count nominal frequencies, measured together over the same samples.
 void Measure(const std::int16_t *x, std::size_t count, const double *nominalHz, int tones,
              std::optional<TToneMeasurement> *out) {
@@ -246,18 +266,9 @@ void Measure(const std::int16_t *x, std::size_t count, const double *nominalHz, 
     const std::size_t scanCount = scan.size();
     double windowSum = bands->ScanSum;
     const double scanStep = bands->ScanStep;
-    std::vector<double> &scanHz = scratch.ScanHz, &scanPower = scratch.ScanPower;
-    scanHz.clear();
     std::size_t scanFrom[MeasuredTogether + 1] = {};
-    for (int t = 0; t < tones; ++t) {
-        for (double hz = lowest[t]; hz <= highest[t]; hz += scanStep) {
-            scanHz.push_back(hz);
-        }
-        scanFrom[t + 1] = scanHz.size();
-    }
-    scanPower.resize(scanHz.size());
-    GoertzelPowers(scan.data(), static_cast<int>(scan.size()), scanHz.data(),
-                   static_cast<int>(scanHz.size()), scanPower.data());
+    CoarseScan(scratch, *bands, tones, 0.0, 0.0, scanFrom);
+    const std::vector<double> &scanHz = scratch.ScanHz, &scanPower = scratch.ScanPower;
     // Every search stays inside the band, so that a stretch too short to resolve the tone, or
     // one without it, cannot report a frequency further off than the band.
     TSection sections[MeasuredTogether];
@@ -356,18 +367,9 @@ void Nearest(const std::int16_t *x, std::size_t count, const double *nominalHz, 
     const double scanSum = bands->ScanSum, scanStep = bands->ScanStep;
     // One step past either end of each band, so that a peak at an end is seen to fall on both
     // sides.
-    std::vector<double> &scanHz = scratch.ScanHz, &scanPower = scratch.ScanPower;
-    scanHz.clear();
     std::size_t scanFrom[MeasuredTogether + 1] = {};
-    for (int t = 0; t < tones; ++t) {
-        for (double hz = lowest[t] - scanStep; hz <= highest[t] + 1.5 * scanStep; hz += scanStep) {
-            scanHz.push_back(hz);
-        }
-        scanFrom[t + 1] = scanHz.size();
-    }
-    scanPower.resize(scanHz.size());
-    GoertzelPowers(scan.data(), static_cast<int>(scan.size()), scanHz.data(),
-                   static_cast<int>(scanHz.size()), scanPower.data());
+    CoarseScan(scratch, *bands, tones, 1.0, 1.5, scanFrom);
+    const std::vector<double> &scanHz = scratch.ScanHz, &scanPower = scratch.ScanPower;
     // Every top of a main lobe in each band, refined on the middle: the candidates for the tone.
     // Every search stays inside its band, so that a stretch too short to resolve the tone cannot
     // report a frequency further off than the band.
